@@ -1,0 +1,2 @@
+#pragma once
+// Placeholder: the date-time text stand-in is being written.

@@ -1,0 +1,2 @@
+#pragma once
+// Placeholder: the INI file stand-in is being written.

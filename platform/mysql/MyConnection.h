@@ -1,0 +1,93 @@
+#pragma once
+// The MySQL connection: one libmariadb session over TCP/IP.
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct st_mysql;
+
+namespace kesto {
+
+struct TMyConnectionOptions {
+    std::string Charset;        // character set of the session; empty: the server's default
+    bool UseUnicode = false;    // dumps name "utf8" as the script's character set
+    bool CheckBackslashes = false; // read the session's SQL mode for NO_BACKSLASH_ESCAPES
+};
+
+class TMyConnection {
+public:
+    TMyConnection() = default;
+    ~TMyConnection();
+    TMyConnection(const TMyConnection&) = delete;
+    TMyConnection& operator=(const TMyConnection&) = delete;
+
+    // Changing a server, port, user name or password that differs from the present one closes
+    // an open connection. An empty server means the local host.
+    const std::string& Server() const { return server_; }
+    void SetServer(const std::string& server);
+    int Port() const { return port_; }
+    void SetPort(int port);
+    const std::string& Username() const { return username_; }
+    void SetUsername(const std::string& username);
+    const std::string& Password() const { return password_; }
+    void SetPassword(const std::string& password);
+    // The current database. On an open connection, switching it selects the database at once.
+    const std::string& Database() const { return database_; }
+    void SetDatabase(const std::string& database);
+
+    TMyConnectionOptions Options;
+
+    void Open();
+    void Close();
+    bool Connected() const { return mysql_ != nullptr; }
+
+    // Holds the connection open for one operation, connecting when needed; Release drops the
+    // hold and leaves the connection open.
+    void Hold();
+    void Release();
+
+    // Catalogue lists, bare names in a stable order.
+    std::vector<std::string> GetDatabaseNames();
+    std::vector<std::string> GetTableNames(); // tables and views of the current database
+    std::vector<std::string> GetStoredProcNames();
+    std::vector<std::string> GetTriggerNames();
+
+    std::string ServerVersion() const;
+    std::string ClientVersion() const;
+    int ServerMajorVersion() const;
+    // True unless CheckBackslashes is set and the session's SQL mode has NO_BACKSLASH_ESCAPES.
+    bool BackslashEscapes();
+
+    // Executes one statement and discards whatever it returns.
+    void ExecuteDirect(std::string_view sql);
+    // The value as an SQL string literal in quotes, escaped for this session.
+    std::string QuoteString(std::string_view value);
+    // The first column of every row of a statement, as text (NULL gives the empty text).
+    std::vector<std::string> FirstColumn(std::string_view sql);
+
+    // Raises DatabaseError with the session's last error.
+    [[noreturn]] void RaiseError() const;
+    st_mysql* Handle();
+
+    // Called when the connection is destroyed, so that components clear their reference.
+    void AddDestroyListener(const void* key, std::function<void()> listener);
+    void RemoveDestroyListener(const void* key);
+
+private:
+    void CloseIfChanged(bool changed);
+
+    std::string server_;
+    int port_ = 3306;
+    std::string username_;
+    std::string password_;
+    std::string database_;
+    st_mysql* mysql_ = nullptr;
+    int holds_ = 0;
+    int backslashState_ = -1; // -1 unknown, 0 off, 1 on
+    std::map<const void*, std::function<void()>> destroyListeners_;
+};
+
+} // namespace kesto

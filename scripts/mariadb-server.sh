@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# A throwaway MariaDB server on 127.0.0.1 for tests, demos and benchmarks.
+#
+#   mariadb-server.sh start DIR   initialise DIR (once), start the server on a free port,
+#                                 set the root password and write DIR/env
+#   mariadb-server.sh stop DIR    stop the server started in DIR
+#
+# DIR/env holds KESTO_TEST_HOST, KESTO_TEST_PORT, KESTO_TEST_USER and KESTO_TEST_PASSWORD
+# (shell syntax); tests read it, or the same variables from the environment.
+set -euo pipefail
+
+action=${1:?usage: mariadb-server.sh start|stop DIR}
+dir=$(realpath -m "${2:?usage: mariadb-server.sh start|stop DIR}")
+password=${KESTO_TEST_PASSWORD:-kesto-test}
+data="$dir/data"
+sock="$dir/mysqld.sock"
+pidfile="$dir/mysqld.pid"
+
+free_port() {
+  python3 - <<'PY' 2>/dev/null || echo $((20000 + RANDOM % 20000))
+import socket
+s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()
+PY
+}
+
+run_as=()
+[ "$(id -u)" -eq 0 ] && run_as=(--user=root)
+
+stop_server() {
+  [ -f "$pidfile" ] || return 0
+  local pid; pid=$(cat "$pidfile")
+  kill "$pid" 2>/dev/null || true
+  for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -9 "$pid" 2>/dev/null || true
+  rm -f "$pidfile"
+}
+
+case "$action" in
+start)
+  mkdir -p "$dir"
+  stop_server
+  started=$(date +%s.%N)
+  if [ ! -d "$data/mysql" ]; then
+    rm -rf "$data"
+    mariadb-install-db --no-defaults --datadir="$data" "${run_as[@]}" \
+      --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1 \
+      || { cat "$dir/install.log" >&2; exit 1; }
+  fi
+  port=$(free_port)
+  mariadbd --no-defaults --datadir="$data" "${run_as[@]}" \
+    --bind-address=127.0.0.1 --port="$port" --socket="$sock" --pid-file="$pidfile" \
+    --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
+    --innodb-buffer-pool-size=256M --innodb-log-file-size=256M --innodb-flush-log-at-trx-commit=2 \
+    --skip-log-bin --max-allowed-packet=64M --log-error="$dir/error.log" >/dev/null 2>&1 &
+  for _ in $(seq 1 300); do
+    mariadb-admin --no-defaults --socket="$sock" -uroot -p"$password" ping >/dev/null 2>&1 && break
+    mariadb-admin --no-defaults --socket="$sock" -uroot ping >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  if ! mariadb --no-defaults --socket="$sock" -uroot -p"$password" -e 'SELECT 1' >/dev/null 2>&1; then
+    mariadb --no-defaults --socket="$sock" -uroot -e \
+      "ALTER USER 'root'@'localhost' IDENTIFIED BY '$password';
+       CREATE USER IF NOT EXISTS 'root'@'127.0.0.1' IDENTIFIED BY '$password';
+       GRANT ALL PRIVILEGES ON *.* TO 'root'@'127.0.0.1' WITH GRANT OPTION;
+       FLUSH PRIVILEGES;" \
+      || { echo "mariadb-server: server did not start, see $dir/error.log" >&2; tail -20 "$dir/error.log" >&2; exit 1; }
+  fi
+  cat >"$dir/env" <<ENV
+KESTO_TEST_HOST=127.0.0.1
+KESTO_TEST_PORT=$port
+KESTO_TEST_USER=root
+KESTO_TEST_PASSWORD=$password
+KESTO_TEST_SOCKET=$sock
+ENV
+  printf 'mariadb-server: ready on 127.0.0.1:%s after %.1f s\n' "$port" "$(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN{print b-a}')"
+  ;;
+stop)
+  stop_server
+  ;;
+*)
+  echo "usage: mariadb-server.sh start|stop DIR" >&2; exit 2 ;;
+esac
