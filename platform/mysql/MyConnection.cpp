@@ -1,0 +1,182 @@
+#include "platform/mysql/MyConnection.h"
+
+#include "platform/Errors.h"
+
+#include <mysql.h>
+
+namespace kesto {
+
+TMyConnection::~TMyConnection() {
+    // Listeners may remove themselves while being called.
+    auto listeners = std::move(destroyListeners_);
+    for (auto& [key, listener] : listeners) listener();
+    Close();
+}
+
+void TMyConnection::CloseIfChanged(bool changed) {
+    if (changed) Close();
+}
+
+void TMyConnection::SetServer(const std::string& server) {
+    CloseIfChanged(server != server_);
+    server_ = server;
+}
+
+void TMyConnection::SetPort(int port) {
+    CloseIfChanged(port != port_);
+    port_ = port;
+}
+
+void TMyConnection::SetUsername(const std::string& username) {
+    CloseIfChanged(username != username_);
+    username_ = username;
+}
+
+void TMyConnection::SetPassword(const std::string& password) {
+    CloseIfChanged(password != password_);
+    password_ = password;
+}
+
+void TMyConnection::SetDatabase(const std::string& database) {
+    if (mysql_ && database != database_ && !database.empty()) {
+        if (mysql_select_db(mysql_, database.c_str()) != 0) RaiseError();
+    }
+    database_ = database;
+}
+
+void TMyConnection::Open() {
+    if (mysql_) return;
+    MYSQL* mysql = mysql_init(nullptr);
+    if (!mysql) throw DatabaseError("Out of memory while connecting");
+    unsigned protocol = MYSQL_PROTOCOL_TCP;
+    mysql_optionsv(mysql, MYSQL_OPT_PROTOCOL, &protocol);
+    unsigned timeout = 10;
+    mysql_optionsv(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    if (!Options.Charset.empty()) mysql_optionsv(mysql, MYSQL_SET_CHARSET_NAME, Options.Charset.c_str());
+    // An empty server means this machine, reached over TCP/IP like any other.
+    const std::string host = server_.empty() ? "localhost" : server_;
+    const char* db = database_.empty() ? nullptr : database_.c_str();
+    if (!mysql_real_connect(mysql, host.c_str(), username_.c_str(), password_.c_str(), db,
+                            static_cast<unsigned>(port_), nullptr, CLIENT_MULTI_RESULTS)) {
+        DatabaseError error(mysql_error(mysql), mysql_errno(mysql));
+        mysql_close(mysql);
+        throw error;
+    }
+    mysql_ = mysql;
+    backslashState_ = -1;
+}
+
+void TMyConnection::Close() {
+    if (!mysql_) return;
+    mysql_close(mysql_);
+    mysql_ = nullptr;
+    holds_ = 0;
+}
+
+void TMyConnection::Hold() {
+    Open();
+    ++holds_;
+}
+
+void TMyConnection::Release() {
+    if (holds_ > 0) --holds_;
+}
+
+st_mysql* TMyConnection::Handle() {
+    Open();
+    return mysql_;
+}
+
+void TMyConnection::RaiseError() const {
+    if (!mysql_) throw DatabaseError("Not connected");
+    throw DatabaseError(mysql_error(mysql_), mysql_errno(mysql_));
+}
+
+void TMyConnection::ExecuteDirect(std::string_view sql) {
+    MYSQL* mysql = Handle();
+    if (mysql_real_query(mysql, sql.data(), static_cast<unsigned long>(sql.size())) != 0) RaiseError();
+    for (;;) {
+        if (MYSQL_RES* result = mysql_use_result(mysql)) mysql_free_result(result);
+        int next = mysql_next_result(mysql);
+        if (next > 0) RaiseError();
+        if (next < 0) break;
+    }
+}
+
+std::string TMyConnection::QuoteString(std::string_view value) {
+    MYSQL* mysql = Handle();
+    std::string quoted(value.size() * 2 + 3, '\0');
+    quoted[0] = '\'';
+    unsigned long n = mysql_real_escape_string(mysql, quoted.data() + 1, value.data(),
+                                               static_cast<unsigned long>(value.size()));
+    quoted.resize(n + 1);
+    quoted += '\'';
+    return quoted;
+}
+
+std::vector<std::string> TMyConnection::FirstColumn(std::string_view sql) {
+    MYSQL* mysql = Handle();
+    if (mysql_real_query(mysql, sql.data(), static_cast<unsigned long>(sql.size())) != 0) RaiseError();
+    MYSQL_RES* result = mysql_store_result(mysql);
+    if (!result) {
+        if (mysql_errno(mysql) != 0) RaiseError();
+        return {};
+    }
+    std::vector<std::string> values;
+    while (MYSQL_ROW row = mysql_fetch_row(result)) {
+        unsigned long* lengths = mysql_fetch_lengths(result);
+        values.emplace_back(row[0] ? std::string(row[0], lengths[0]) : std::string());
+    }
+    mysql_free_result(result);
+    while (mysql_next_result(mysql) == 0) {
+        if (MYSQL_RES* more = mysql_store_result(mysql)) mysql_free_result(more);
+    }
+    return values;
+}
+
+std::vector<std::string> TMyConnection::GetDatabaseNames() { return FirstColumn("SHOW DATABASES"); }
+
+std::vector<std::string> TMyConnection::GetTableNames() {
+    if (database_.empty()) return {};
+    return FirstColumn("SHOW TABLES");
+}
+
+std::vector<std::string> TMyConnection::GetStoredProcNames() {
+    if (database_.empty()) return {};
+    // Functions first: a procedure may call them, and both are created in this order on restore.
+    return FirstColumn("SELECT ROUTINE_NAME FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = " +
+                       QuoteString(database_) + " ORDER BY ROUTINE_TYPE, ROUTINE_NAME");
+}
+
+std::vector<std::string> TMyConnection::GetTriggerNames() {
+    if (database_.empty()) return {};
+    // The action order keeps several triggers of one table and event firing in their order.
+    return FirstColumn("SELECT TRIGGER_NAME FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = " +
+                       QuoteString(database_) +
+                       " ORDER BY EVENT_OBJECT_TABLE, ACTION_TIMING, EVENT_MANIPULATION, ACTION_ORDER");
+}
+
+std::string TMyConnection::ServerVersion() const { return mysql_ ? mysql_get_server_info(mysql_) : ""; }
+
+std::string TMyConnection::ClientVersion() const { return mysql_get_client_info(); }
+
+int TMyConnection::ServerMajorVersion() const {
+    return mysql_ ? static_cast<int>(mysql_get_server_version(mysql_) / 10000) : 0;
+}
+
+bool TMyConnection::BackslashEscapes() {
+    if (!Options.CheckBackslashes) return true;
+    if (backslashState_ < 0) {
+        auto mode = FirstColumn("SELECT @@SESSION.sql_mode");
+        backslashState_ = (!mode.empty() && mode[0].find("NO_BACKSLASH_ESCAPES") != std::string::npos) ? 0 : 1;
+    }
+    return backslashState_ == 1;
+}
+
+void TMyConnection::AddDestroyListener(const void* key, std::function<void()> listener) {
+    destroyListeners_[key] = std::move(listener);
+}
+
+void TMyConnection::RemoveDestroyListener(const void* key) { destroyListeners_.erase(key); }
+
+} // namespace kesto
