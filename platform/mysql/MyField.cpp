@@ -90,10 +90,10 @@ std::string TMyField::AsString() const {
     case TValueForm::Temporal: {
         const MYSQL_TIME& t = time_;
         int n = 0;
-        if (t.time_type == MYSQL_TIMESTAMP_TIME)
+        if (type_ == MYSQL_TYPE_TIME || type_ == MYSQL_TYPE_TIME2)
             n = std::snprintf(buffer, sizeof buffer, "%s%02u:%02u:%02u", t.neg ? "-" : "", t.day * 24 + t.hour,
                               t.minute, t.second);
-        else if (t.time_type == MYSQL_TIMESTAMP_DATE)
+        else if (type_ == MYSQL_TYPE_DATE || type_ == MYSQL_TYPE_NEWDATE)
             n = std::snprintf(buffer, sizeof buffer, "%04u-%02u-%02u", t.year, t.month, t.day);
         else
             n = std::snprintf(buffer, sizeof buffer, "%04u-%02u-%02u %02u:%02u:%02u", t.year, t.month, t.day,
