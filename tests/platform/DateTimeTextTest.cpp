@@ -14,6 +14,10 @@ struct FormatCase {
     const char* expected;
 };
 
+void PrintTo(const FormatCase& c, std::ostream* out) {
+    *out << '"' << c.pattern << "\" -> \"" << c.expected << '"';
+}
+
 class FormatDateTimeCases : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(FormatDateTimeCases, Formats) {
@@ -54,6 +58,10 @@ struct ParseCase {
     bool accepted;
     int hour = 0, minute = 0, second = 0;
 };
+
+void PrintTo(const ParseCase& c, std::ostream* out) {
+    *out << '"' << c.text << '"';
+}
 
 class TryStrToTimeCases : public ::testing::TestWithParam<ParseCase> {};
 

@@ -31,6 +31,10 @@ struct ReadCase {
     const char* expected;
 };
 
+void PrintTo(const ReadCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class IniRead : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(IniRead, GivesTheValueOrTheDefault) {
@@ -64,6 +68,10 @@ struct IntegerCase {
     int expected;
 };
 
+void PrintTo(const IntegerCase& c, std::ostream* out) {
+    *out << '"' << c.text << '"';
+}
+
 class IniReadInteger : public ::testing::TestWithParam<IntegerCase> {};
 
 TEST_P(IniReadInteger, ConvertsDecimalAndHexadecimalText) {
@@ -91,6 +99,10 @@ struct WriteCase {
     const char* value;
     const char* expectedFile;
 };
+
+void PrintTo(const WriteCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class IniWrite : public ::testing::TestWithParam<WriteCase> {};
 
