@@ -62,6 +62,8 @@ public:
     TMyDumpObjects Objects() const { return objects_; }
     void SetObjects(TMyDumpObjects objects);
 
+    std::string TableNames() const override;
+    void SetTableNames(const std::string& names) override;
     std::string StoredProcNames() const;
     void SetStoredProcNames(const std::string& names);
     std::string TriggerNames() const;

@@ -35,6 +35,7 @@ enum class TValueForm {
 class TMyField {
 public:
     const std::string& Name() const { return name_; }
+    const std::string& OrgName() const { return orgName_; }
     const std::string& OrgTable() const { return orgTable_; }
     enum_field_types Type() const { return type_; }
     unsigned Flags() const { return flags_; }
@@ -63,6 +64,7 @@ private:
     friend class TMyQuery;
 
     std::string name_;
+    std::string orgName_;
     std::string orgTable_;
     enum_field_types type_ = MYSQL_TYPE_NULL;
     unsigned flags_ = 0;

@@ -91,6 +91,7 @@ void TMyQuery::DescribeFields(const MYSQL_FIELD* fields, unsigned count) {
         const MYSQL_FIELD& f = fields[i];
         TMyField& field = fields_[i];
         field.name_.assign(f.name, f.name_length);
+        field.orgName_.assign(f.org_name, f.org_name_length);
         field.orgTable_.assign(f.org_table, f.org_table_length);
         field.type_ = f.type;
         field.flags_ = f.flags;

@@ -1,0 +1,90 @@
+#include "dump/DADumpProcessor.h"
+
+#include "dump/DADump.h"
+#include "platform/Errors.h"
+#include "platform/mysql/MyQuery.h"
+#include "script/MySQLInfo.h"
+
+namespace kesto {
+
+TDADumpProcessor::~TDADumpProcessor() = default;
+
+std::string TrimQuery(std::string_view query) {
+    size_t begin = 0, end = query.size();
+    while (begin < end && static_cast<unsigned char>(query[begin]) <= 32) ++begin;
+    while (end > begin && static_cast<unsigned char>(query[end - 1]) <= 32) --end;
+    return std::string(query.substr(begin, end - begin));
+}
+
+void TDADumpProcessor::RunDump(const std::string& rawQuery) {
+    const std::string query = TrimQuery(rawQuery);
+    CheckDumpQuery(query);
+    TStringList& sql = owner_->SQL();
+    sql.BeginUpdate();
+    try {
+        sql.Clear();
+        if (owner_->BaseOptions().GenerateHeader) EmitText(owner_->HeaderText());
+        EmitPrologue();
+        DumpObjects(query);
+        EmitEpilogue();
+    } catch (...) {
+        sql.EndUpdate();
+        throw;
+    }
+    sql.EndUpdate();
+}
+
+void TDADumpProcessor::CheckDumpQuery(const std::string& query) {
+    if (!query.empty() && owner_->TableList().size() > 1)
+        throw Error("To execute BackupQuery TableNames must have not more than one table");
+}
+
+void TDADumpProcessor::EmitLine(std::string_view line) { owner_->EmitLine(line); }
+
+void TDADumpProcessor::EmitText(std::string_view text) {
+    if (auto nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c != '\r' && c != '\n') continue;
+        EmitLine(text.substr(start, i - start));
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < text.size()) EmitLine(text.substr(start));
+}
+
+void TDADumpProcessor::EmitFormatted(std::string_view templateText, std::string_view text) {
+    std::string filled(templateText);
+    if (auto at = filled.find("%s"); at != std::string::npos) filled.replace(at, 2, text);
+    EmitText(filled);
+}
+
+void TDADumpProcessor::ReportProgress(const std::string& objectName, int objectNum, int objectCount,
+                                      int percent) {
+    if (owner_->OnBackupProgress) owner_->OnBackupProgress(*owner_, objectName, objectNum, objectCount, percent);
+}
+
+std::string TDADumpProcessor::QuoteForScript(const std::string& name) const {
+    const auto& rules = MySQLInfo();
+    if (name.empty() || (!owner_->BaseOptions().QuoteNames && !rules.NameNeedsQuoting(name))) return name;
+    return rules.QuoteName(name);
+}
+
+bool TDADumpProcessor::PutSetting(int id, TSettingValue) {
+    FailAssertion(std::to_string(id));
+}
+
+bool TDADumpProcessor::GetSetting(int id, TSettingValue&) const {
+    FailAssertion(std::to_string(id));
+}
+
+TMyQuery& TDADumpProcessor::PrepareQuery() {
+    if (!query_)
+        query_ = MakeQuery();
+    else
+        AttachQuery(*query_);
+    return *query_;
+}
+
+} // namespace kesto

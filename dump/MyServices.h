@@ -1,0 +1,92 @@
+#pragma once
+// The MySQL dump writers. TCustomMyDumpProcessor writes the session-setting prologue and
+// epilogue, the tables and views and their rows; TMyDumpProcessor adds the database, user,
+// routine and trigger sections around them.
+
+#include "dump/DADumpProcessor.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kesto {
+
+class TMyDump;
+class TMyConnection;
+class TMyQuery;
+
+class TCustomMyDumpProcessor : public TDADumpProcessor {
+public:
+    explicit TCustomMyDumpProcessor(TMyDump* owner);
+    ~TCustomMyDumpProcessor() override;
+
+    const char* ClassName() const override { return "TCustomMyDumpProcessor"; }
+    bool PutSetting(int id, TSettingValue value) override;
+    bool GetSetting(int id, TSettingValue& value) const override;
+
+protected:
+    std::unique_ptr<TMyQuery> MakeQuery() override;
+    void AttachQuery(TMyQuery& query) override;
+    void EmitPrologue() override;
+    void EmitEpilogue() override;
+    void DumpObjects(const std::string& query) override;
+
+    TMyConnection& Connection() const;
+    TMyDump& Dump() const { return *dump_; }
+    bool AnyTableSection() const { return tables_ || data_ || views_; }
+
+    void DumpTablesAndViews(const std::string& query);
+    bool IsViewName(const std::string& name, const std::vector<std::string>* names);
+    void DumpTable(const std::string& name, int objectNum, bool isView, const std::string& query);
+    void DumpTableData(const std::string& name, int objectNum, int objectCount, const std::string& query);
+
+    bool tables_ = false;
+    bool views_ = false;
+    bool data_ = true;
+    bool addLock_ = false;
+    bool disableKeys_ = false;
+    bool hexBlob_ = false;
+    bool useExtSyntax_ = false;
+    bool useDelayedIns_ = false;
+    int32_t commitBatchSize_ = 0;
+    int insertType_ = itInsert;
+    bool fieldsAsString_ = false;
+
+private:
+    struct TTableStatus {
+        std::string name;
+        bool isView;
+    };
+    void LoadTableStatus(const std::string& database, const std::vector<std::string>* names);
+    std::string InsertPrefix() const;
+    void WriteRows(TMyQuery& query, const std::string& name, int objectNum, int objectCount, int64_t rowCount,
+                   const std::string& head, const std::vector<int>& columns);
+
+    TMyDump* dump_;
+    std::string charsetName_;
+    bool unicode_ = false;
+    int objectCount_ = 0;
+    std::optional<std::vector<TTableStatus>> tableStatus_;
+};
+
+class TMyDumpProcessor : public TCustomMyDumpProcessor {
+public:
+    static constexpr const char* kClassName = "TMyDumpProcessor";
+    explicit TMyDumpProcessor(TMyDump* owner) : TCustomMyDumpProcessor(owner) {}
+    const char* ClassName() const override { return kClassName; }
+
+protected:
+    void DumpObjects(const std::string& query) override;
+
+    void DumpDatabase();
+    void DumpUsers();
+    void DumpStoredProcs();
+    void DumpTriggers();
+
+private:
+    void DumpRoutine(const std::string& name);
+    void DumpTriggerRows(const std::string& showTriggers);
+};
+
+} // namespace kesto

@@ -1,0 +1,146 @@
+// The data section of one table: the rows as grouped INSERT statements. This is the hot path of
+// a dump: one reused row buffer, values escaped in one pass, each line handed to the sink once.
+
+#include "dump/MyDump.h"
+#include "dump/MyServices.h"
+#include "dump/RowBuffer.h"
+#include "dump/SqlLiteral.h"
+#include "platform/Errors.h"
+#include "platform/mysql/MyConnection.h"
+#include "platform/mysql/MyQuery.h"
+
+namespace kesto {
+namespace {
+
+// An extended statement is closed once its length plus twice its last row passes this.
+constexpr int64_t kStatementBytes = 16384;
+
+int RowPercent(int64_t row, int64_t rowCount) { return static_cast<int>(static_cast<double>(row) * 100.0 / rowCount); }
+
+} // namespace
+
+std::string TCustomMyDumpProcessor::InsertPrefix() const {
+    switch (insertType_) {
+    case itInsert: return useDelayedIns_ ? "INSERT DELAYED INTO " : "INSERT INTO ";
+    case itInsertIgnore: return useDelayedIns_ ? "INSERT DELAYED IGNORE INTO " : "INSERT IGNORE INTO ";
+    case itReplaceInto: return useDelayedIns_ ? "REPLACE DELAYED INTO " : "REPLACE INTO ";
+    default: FailAssertion("Unknown insert type " + std::to_string(insertType_));
+    }
+}
+
+void TCustomMyDumpProcessor::DumpTableData(const std::string& name, int objectNum, int objectCount,
+                                           const std::string& query) {
+    const TDADumpOptions& options = Dump().Options();
+    if (options.GenerateHeader) EmitFormatted("-- \r\n-- Dumping data for table %s\r\n-- \r\n\r\n", name);
+    if (options.AddDrop && !tables_) EmitLine("TRUNCATE TABLE " + name + ";");
+
+    TMyQuery& q = *query_;
+    q.UseBinaryProtocol = false;
+    q.SQL = "SELECT COUNT(*) FROM " + name;
+    q.Open();
+    // 64-bit: a count past 2^31 must neither turn negative nor drop the table's rows.
+    const int64_t rowCount = q.Eof() ? 0 : std::stoll(q.Field(0).AsString());
+    q.Close();
+    q.UseBinaryProtocol = true;
+    ReportProgress(name, objectNum, objectCount, 0);
+    if (rowCount <= 0) return;
+
+    const std::string prefix = InsertPrefix(); // an unknown insert type fails before any row
+    const bool lock = addLock_ && !useDelayedIns_;
+    if (lock) EmitLine("LOCK TABLES " + name + " WRITE;");
+    if (disableKeys_) EmitLine("/*!40000 ALTER TABLE " + name + " DISABLE KEYS */;");
+
+    q.SQL = query.empty() ? "SELECT * FROM " + name : query;
+    q.FieldsAsString = fieldsAsString_;
+    try {
+        q.Open();
+        // With a query or CompleteInsert the statement lists the columns of the dumped table.
+        std::vector<int> columns;
+        std::string columnList;
+        if (!query.empty() || options.CompleteInsert) {
+            std::string table;
+            for (int i = 0; i < q.FieldCount() && table.empty(); ++i) table = q.Field(i).OrgTable();
+            for (int i = 0; i < q.FieldCount(); ++i) {
+                if (q.Field(i).OrgTable() != table) continue;
+                if (!columns.empty()) columnList += ", ";
+                const std::string& column = q.Field(i).OrgName().empty() ? q.Field(i).Name() : q.Field(i).OrgName();
+                columnList += QuoteForScript(column);
+                columns.push_back(i);
+            }
+        } else {
+            for (int i = 0; i < q.FieldCount(); ++i) columns.push_back(i);
+        }
+        const std::string head = columnList.empty() ? prefix + name + " VALUES"
+                                                    : prefix + name + "(" + columnList + ") VALUES";
+        WriteRows(q, name, objectNum, objectCount, rowCount, head, columns);
+    } catch (...) {
+        q.FieldsAsString = false;
+        q.Close();
+        throw;
+    }
+    q.FieldsAsString = false;
+    q.Close();
+
+    if (disableKeys_) EmitLine("/*!40000 ALTER TABLE " + name + " ENABLE KEYS */;");
+    if (lock) EmitLine("UNLOCK TABLES;");
+}
+
+void TCustomMyDumpProcessor::WriteRows(TMyQuery& q, const std::string& name, int objectNum, int objectCount,
+                                       int64_t rowCount, const std::string& head, const std::vector<int>& columns) {
+    TMyConnection& connection = Connection();
+    const TLiteralRules rules = TLiteralRules::For(connection.BackslashEscapes(), charsetName_, hexBlob_);
+    const int64_t batch = commitBatchSize_;
+    TRowBuffer row;
+
+    auto appendValues = [&] {
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (i > 0) row.Append(", ");
+            AppendValueLiteral(row, q.Field(columns[i]), rules);
+        }
+    };
+
+    int64_t n = 0;
+    if (useExtSyntax_) {
+        bool open = false;
+        int64_t length = 0;
+        while (!q.Eof()) {
+            ReportProgress(name, objectNum, objectCount, RowPercent(++n, rowCount));
+            if (!open) {
+                if (batch > 0) EmitLine("BEGIN;");
+                EmitLine(head);
+                length = static_cast<int64_t>(head.size()) + 2;
+                open = true;
+            }
+            row.Clear();
+            row.Append("  (");
+            appendValues();
+            row.Append(')');
+            const auto t = static_cast<int64_t>(row.Size());
+            q.Next();
+            length += t + 2;
+            if (q.Eof() || length > kStatementBytes - 2 * t) {
+                row.Append(';');
+                if (batch > 0) row.Append("\r\nCOMMIT;");
+                open = false;
+            } else {
+                row.Append(',');
+            }
+            EmitLine(row.View());
+        }
+        return;
+    }
+    while (!q.Eof()) {
+        ReportProgress(name, objectNum, objectCount, RowPercent(++n, rowCount));
+        if (batch > 0 && (n - 1) % batch == 0) EmitLine("BEGIN;");
+        row.Clear();
+        row.Append(head);
+        row.Append(" (");
+        appendValues();
+        row.Append(");");
+        EmitLine(row.View());
+        q.Next();
+        if (batch > 0 && (n % batch == 0 || q.Eof())) EmitLine("COMMIT;");
+    }
+}
+
+} // namespace kesto

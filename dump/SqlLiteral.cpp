@@ -1,0 +1,275 @@
+#include "dump/SqlLiteral.h"
+
+#include "platform/CodePage.h"
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+
+namespace kesto {
+namespace {
+
+// The character written after a backslash for each byte that needs escaping; 0: none.
+constexpr std::array<char, 256> kEscapes = [] {
+    std::array<char, 256> table{};
+    table[0] = '0';
+    table['\n'] = 'n';
+    table['\r'] = 'r';
+    table[26] = 'Z';
+    table['"'] = '"';
+    table['\''] = '\'';
+    table['\\'] = '\\';
+    return table;
+}();
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// Backslash escapes in one pass: runs of plain bytes are copied whole.
+void AppendBackslashEscaped(TRowBuffer& out, std::string_view bytes) {
+    char* start = out.Reserve(bytes.size() * 2);
+    char* p = start;
+    for (unsigned char byte : bytes) {
+        char escape = kEscapes[byte];
+        if (escape) {
+            *p++ = '\\';
+            *p++ = escape;
+        } else {
+            *p++ = static_cast<char>(byte);
+        }
+    }
+    out.Commit(static_cast<size_t>(p - start));
+}
+
+void AppendDoubleByteEscaped(TRowBuffer& out, std::string_view bytes, TLiteralRules::DoubleByte mode) {
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        auto byte = static_cast<unsigned char>(bytes[i]);
+        if (codepage::IsLeadByte(byte)) {
+            out.Append('\\');
+            out.Append(static_cast<char>(byte));
+            // euckr copies the trail byte as it is; gbk looks at it like any other byte.
+            if (mode == TLiteralRules::DoubleByte::EucKr && i + 1 < bytes.size()) out.Append(bytes[++i]);
+            continue;
+        }
+        if (char escape = kEscapes[byte]) {
+            out.Append('\\');
+            out.Append(escape);
+        } else {
+            out.Append(static_cast<char>(byte));
+        }
+    }
+}
+
+void AppendQuoteDoubled(TRowBuffer& out, std::string_view bytes) {
+    for (char c : bytes) {
+        if (c == '\'') out.Append('\'');
+        out.Append(c);
+    }
+}
+
+template <typename Integer> void AppendInteger(TRowBuffer& out, Integer value) {
+    char* p = out.Reserve(24);
+    auto result = std::to_chars(p, p + 24, value);
+    out.Commit(static_cast<size_t>(result.ptr - p));
+}
+
+void AppendDigits(TRowBuffer& out, unsigned value, int width) {
+    char* p = out.Reserve(static_cast<size_t>(width));
+    for (int i = width - 1; i >= 0; --i) {
+        p[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    out.Commit(static_cast<size_t>(width));
+}
+
+// ".ffffff" cut to the column's declared digits; nothing for columns without fractions.
+void AppendFraction(TRowBuffer& out, unsigned long microseconds, unsigned decimals) {
+    if (decimals == 0 || decimals > 6) return;
+    out.Append('.');
+    unsigned value = static_cast<unsigned>(microseconds);
+    for (unsigned i = decimals; i < 6; ++i) value /= 10;
+    AppendDigits(out, value, static_cast<int>(decimals));
+}
+
+void AppendDatePart(TRowBuffer& out, const MYSQL_TIME& t) {
+    AppendDigits(out, t.year, 4);
+    out.Append('-');
+    AppendDigits(out, t.month, 2);
+    out.Append('-');
+    AppendDigits(out, t.day, 2);
+}
+
+void AppendClock(TRowBuffer& out, unsigned hours, int hourWidth, const MYSQL_TIME& t, unsigned decimals) {
+    if (hourWidth > 0)
+        AppendDigits(out, hours, hourWidth);
+    else
+        AppendInteger(out, hours);
+    out.Append(':');
+    AppendDigits(out, t.minute, 2);
+    out.Append(':');
+    AppendDigits(out, t.second, 2);
+    AppendFraction(out, t.second_part, decimals);
+}
+
+constexpr std::string_view kZeroDate = "'0000-00-00 00:00:00'";
+
+bool IsZeroDate(const MYSQL_TIME& t, bool withTime) {
+    bool zeroDate = t.year == 0 && t.month == 0 && t.day == 0;
+    if (!withTime) return zeroDate;
+    return zeroDate && t.hour == 0 && t.minute == 0 && t.second == 0 && t.second_part == 0;
+}
+
+void AppendTemporal(TRowBuffer& out, const TMyField& field) {
+    const MYSQL_TIME& t = field.AsTime();
+    switch (field.Kind()) {
+    case TFieldKind::Date:
+        if (IsZeroDate(t, false)) return out.Append(kZeroDate);
+        out.Append('\'');
+        AppendDatePart(out, t);
+        out.Append('\'');
+        return;
+    case TFieldKind::Time:
+        // A signed duration; the hours run past 24 and carry no leading zeros.
+        out.Append(t.neg ? std::string_view("'-") : std::string_view("'"));
+        AppendClock(out, t.day * 24 + t.hour, 0, t, field.Decimals());
+        out.Append('\'');
+        return;
+    default:
+        if (IsZeroDate(t, true)) return out.Append(kZeroDate);
+        out.Append('\'');
+        AppendDatePart(out, t);
+        out.Append(' ');
+        AppendClock(out, t.hour, 2, t, field.Decimals());
+        out.Append('\'');
+        return;
+    }
+}
+
+// A temporal value that arrived as the server's text (text protocol).
+void AppendTemporalText(TRowBuffer& out, std::string_view text, TFieldKind kind) {
+    bool zero = kind != TFieldKind::Time && text.substr(0, 10) == "0000-00-00" &&
+                text.find_first_not_of("0-:. ", 0) == std::string_view::npos;
+    if (zero) return out.Append(kZeroDate);
+    out.Append('\'');
+    out.Append(text);
+    out.Append('\'');
+}
+
+// BIT values arrive as raw big-endian bytes.
+void AppendBitValue(TRowBuffer& out, std::string_view bytes) {
+    uint64_t value = 0;
+    for (unsigned char byte : bytes) value = (value << 8) | byte;
+    AppendInteger(out, value);
+}
+
+void AppendExponentUpper(char* begin, char* end) {
+    for (char* p = begin; p != end; ++p)
+        if (*p == 'e') *p = 'E';
+}
+
+} // namespace
+
+TLiteralRules TLiteralRules::For(bool backslashEscapes, const std::string& charsetName, bool hexBlob) {
+    TLiteralRules rules;
+    rules.backslashEscapes = backslashEscapes;
+    rules.hexBlob = hexBlob;
+    if (backslashEscapes && codepage::IsDoubleByte()) {
+        if (SameIgnoringCase(charsetName, "gbk")) rules.doubleByte = DoubleByte::Gbk;
+        if (SameIgnoringCase(charsetName, "euckr")) rules.doubleByte = DoubleByte::EucKr;
+    }
+    return rules;
+}
+
+void AppendTextLiteral(TRowBuffer& out, std::string_view bytes, const TLiteralRules& rules) {
+    out.Append('\'');
+    if (!rules.backslashEscapes)
+        AppendQuoteDoubled(out, bytes);
+    else if (rules.doubleByte != TLiteralRules::DoubleByte::None)
+        AppendDoubleByteEscaped(out, bytes, rules.doubleByte);
+    else
+        AppendBackslashEscaped(out, bytes);
+    out.Append('\'');
+}
+
+std::string QuoteTextLiteral(std::string_view bytes, const TLiteralRules& rules) {
+    TRowBuffer buffer;
+    AppendTextLiteral(buffer, bytes, rules);
+    return std::string(buffer.View());
+}
+
+void AppendHexLiteral(TRowBuffer& out, std::string_view bytes) {
+    if (bytes.empty()) return out.Append("''");
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    char* p = out.Reserve(2 + bytes.size() * 2);
+    *p++ = '0';
+    *p++ = 'x';
+    for (unsigned char byte : bytes) {
+        *p++ = kDigits[byte >> 4];
+        *p++ = kDigits[byte & 15];
+    }
+    out.Commit(2 + bytes.size() * 2);
+}
+
+void AppendDouble(TRowBuffer& out, double value) {
+    char* p = out.Reserve(32);
+    auto result = std::to_chars(p, p + 32, value);
+    AppendExponentUpper(p, result.ptr);
+    out.Commit(static_cast<size_t>(result.ptr - p));
+}
+
+void AppendFloat(TRowBuffer& out, float value) {
+    char* p = out.Reserve(32);
+    auto result = std::to_chars(p, p + 32, value);
+    // The server reads the literal as a double and then rounds it to single precision; make
+    // sure that path lands on the same float, or write the float's exact double value.
+    double parsed = 0;
+    std::from_chars(p, result.ptr, parsed);
+    if (static_cast<float>(parsed) != value) result = std::to_chars(p, p + 32, static_cast<double>(value));
+    AppendExponentUpper(p, result.ptr);
+    out.Commit(static_cast<size_t>(result.ptr - p));
+}
+
+void AppendValueLiteral(TRowBuffer& out, const TMyField& field, const TLiteralRules& rules) {
+    if (field.IsNull()) return out.Append("NULL");
+    const TFieldKind kind = field.Kind();
+    if (rules.hexBlob && (kind == TFieldKind::BinaryText || kind == TFieldKind::BinaryObject))
+        return AppendHexLiteral(out, field.AsBytes());
+    switch (field.Form()) {
+    case TValueForm::Signed:
+        return AppendInteger(out, field.AsInt64());
+    case TValueForm::Unsigned:
+        return AppendInteger(out, field.AsUInt64());
+    case TValueForm::Double:
+        return AppendDouble(out, field.AsDouble());
+    case TValueForm::Float:
+        return AppendFloat(out, field.AsFloat());
+    case TValueForm::Temporal:
+        return AppendTemporal(out, field);
+    case TValueForm::Bytes:
+        break;
+    }
+    switch (kind) {
+    case TFieldKind::Integer:
+        if (field.Type() == MYSQL_TYPE_BIT) return AppendBitValue(out, field.AsBytes());
+        return out.Append(field.AsBytes());
+    case TFieldKind::Floating:
+    case TFieldKind::Decimal:
+        return out.Append(field.AsBytes()); // exact digits, unquoted
+    case TFieldKind::Date:
+    case TFieldKind::Time:
+    case TFieldKind::DateTime:
+        return AppendTemporalText(out, field.AsBytes(), kind);
+    default:
+        return AppendTextLiteral(out, field.AsBytes(), rules);
+    }
+}
+
+} // namespace kesto
