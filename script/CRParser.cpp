@@ -1,0 +1,212 @@
+#include "script/CRParser.h"
+
+#include "platform/CodePage.h"
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+
+namespace kesto {
+namespace {
+
+constexpr size_t kNoComment = std::string_view::npos;
+
+char LocaleDecimalSeparator() {
+    const std::lconv* conventions = std::localeconv();
+    if (conventions && conventions->decimal_point && conventions->decimal_point[0] != '\0')
+        return conventions->decimal_point[0];
+    return '.';
+}
+
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Byte-wise comparison of a keyword entry with a word whose a-z count as A-Z.
+int CompareWithWord(std::string_view entry, std::string_view word) {
+    size_t common = std::min(entry.size(), word.size());
+    for (size_t i = 0; i < common; ++i) {
+        auto a = static_cast<unsigned char>(entry[i]);
+        auto b = static_cast<unsigned char>(AsciiUpper(word[i]));
+        if (a != b) return a < b ? -1 : 1;
+    }
+    if (entry.size() == word.size()) return 0;
+    return entry.size() < word.size() ? -1 : 1;
+}
+
+} // namespace
+
+TParser::TParser(std::string_view text) : text_(text), decimalSeparator_(LocaleDecimalSeparator()) {}
+
+bool TParser::IsBlank(unsigned char c) const { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
+
+bool TParser::IsSymbol(unsigned char c) const {
+    return (c >= 33 && c <= 47) || (c >= 58 && c <= 64) || (c >= 91 && c <= 94) || c == 96 || (c >= 123 && c <= 126);
+}
+
+bool TParser::IsAlpha(unsigned char c) const { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 128; }
+
+bool TParser::IsNumber(unsigned char c) const { return c >= '0' && c <= '9'; }
+
+bool TParser::IsStringQuote(unsigned char c) const { return c == '\''; }
+
+size_t TParser::ScanToClosingQuote(size_t bodyStart, char quote) const {
+    size_t at = text_.find(quote, bodyStart);
+    return at == std::string_view::npos ? text_.size() : at;
+}
+
+bool TParser::IsIdentQuote(unsigned char) const { return false; }
+
+bool TParser::IsLineComment(size_t pos) const { return text_.substr(pos, 2) == "--"; }
+
+void TParser::InstallTables(TSymbolTable symbols, TKeywordTable keywords) {
+    symbols_ = symbols;
+    keywords_ = keywords;
+    shortestKeyword_ = SIZE_MAX;
+    longestKeyword_ = 0;
+    for (const auto& entry : keywords_) {
+        shortestKeyword_ = std::min(shortestKeyword_, entry.Word.size());
+        longestKeyword_ = std::max(longestKeyword_, entry.Word.size());
+    }
+    classesBuilt_ = false;
+}
+
+void TParser::BuildCharClasses() {
+    for (int i = 0; i < 256; ++i) {
+        auto c = static_cast<unsigned char>(i);
+        uint8_t flags = 0;
+        if (IsBlank(c)) flags |= kBlank;
+        if (IsSymbol(c)) flags |= kSymbol;
+        if (IsAlpha(c)) flags |= kAlpha;
+        if (IsNumber(c)) flags |= kDigit;
+        if (IsStringQuote(c)) flags |= kStringQuote;
+        if (IsIdentQuote(c)) flags |= kIdentQuote;
+        if ((flags & (kAlpha | kDigit)) || c == '_') flags |= kWordChar;
+        classes_[c] = flags;
+        auto found = std::lower_bound(symbols_.begin(), symbols_.end(), static_cast<char>(c),
+                                      [](const TSymbolEntry& entry, char symbol) {
+                                          return static_cast<unsigned char>(entry.Symbol) <
+                                                 static_cast<unsigned char>(symbol);
+                                      });
+        symbolCodes_[c] = found != symbols_.end() && found->Symbol == static_cast<char>(c) ? found->Code : 0;
+    }
+    classesBuilt_ = true;
+}
+
+int TParser::GetNext(std::string& text) {
+    int code = Next();
+    text.assign(tokenText_);
+    return code;
+}
+
+int TParser::Next() {
+    if (!classesBuilt_) BuildCharClasses();
+    const size_t size = text_.size();
+    const char* const s = text_.data();
+    tokenOffset_ = pos_;
+    tokenLineStart_ = lineStart_;
+    size_t textBegin = pos_; // skipped blanks lead the text of a comment token
+    for (;;) {
+        const size_t blankBegin = pos_;
+        while (pos_ < size && (ClassOf(s[pos_]) & kBlank)) {
+            char c = s[pos_++];
+            if (c == '\r' || c == '\n') lineStart_ = pos_;
+        }
+        if (pos_ > blankBegin && !SkipBlanks) return SetToken(TokenBlank, blankBegin, pos_);
+        if (pos_ >= size) return SetToken(TokenEnd, pos_, pos_);
+        const size_t commentEnd = ScanComment(pos_);
+        if (commentEnd == kNoComment) break;
+        if (!SkipComments) {
+            pos_ = commentEnd;
+            return SetToken(TokenComment, textBegin, commentEnd);
+        }
+        pos_ = commentEnd;
+        textBegin = pos_;
+    }
+
+    const char c = s[pos_];
+    const uint8_t flags = ClassOf(c);
+    if (flags & kSymbol) {
+        if (flags & kStringQuote) return ScanQuoted(TokenString, KeepQuotes);
+        if (flags & kIdentQuote) return ScanQuoted(TokenIdent, true);
+        const int code = symbolCodes_[static_cast<unsigned char>(c)];
+        ++pos_;
+        return SetToken(code != 0 ? code : TokenSymbol, pos_ - 1, pos_);
+    }
+    if ((flags & kAlpha) || c == '_') return ScanWord();
+    if (flags & kDigit) return ScanNumber();
+    RaiseUnknownSymbol(static_cast<unsigned char>(c));
+}
+
+size_t TParser::ScanComment(size_t pos) const {
+    const size_t size = text_.size();
+    if (IsLineComment(pos)) {
+        while (pos < size && text_[pos] != '\r' && text_[pos] != '\n') ++pos;
+        return pos;
+    }
+    if (text_[pos] == '/' && pos + 1 < size && text_[pos + 1] == '*') {
+        // The search for "*/" starts at the opening "/" itself, so "/*/" is a whole comment.
+        size_t close = text_.find("*/", pos);
+        return close == std::string_view::npos ? size : close + 2;
+    }
+    return kNoComment;
+}
+
+int TParser::ScanQuoted(int code, bool keepQuotes) {
+    const size_t open = pos_;
+    const size_t close = ScanToClosingQuote(open + 1, text_[open]);
+    const bool closed = close < text_.size();
+    pos_ = closed ? close + 1 : text_.size();
+    if (keepQuotes) return SetToken(code, open, pos_);
+    return SetToken(code, open + 1, closed ? close : pos_);
+}
+
+int TParser::ScanWord() {
+    const size_t begin = pos_;
+    const size_t size = text_.size();
+    while (pos_ < size && (ClassOf(text_[pos_]) & kWordChar)) ++pos_;
+    const std::string_view word = text_.substr(begin, pos_ - begin);
+    const int code = KeywordCode(word);
+    if (code == 0) return SetToken(TokenIdent, begin, pos_);
+    if (!UppercaseKeywords) return SetToken(code, begin, pos_);
+    upperKeyword_ = codepage::UpperCase(word);
+    tokenText_ = upperKeyword_;
+    return code;
+}
+
+int TParser::ScanNumber() {
+    const size_t begin = pos_;
+    const size_t size = text_.size();
+    auto skipDigits = [&] {
+        while (pos_ < size && (ClassOf(text_[pos_]) & kDigit)) ++pos_;
+    };
+    skipDigits();
+    if (pos_ + 1 < size && text_[pos_] == decimalSeparator_ && (ClassOf(text_[pos_ + 1]) & kDigit)) {
+        ++pos_;
+        skipDigits();
+    }
+    return SetToken(TokenNumber, begin, pos_);
+}
+
+int TParser::KeywordCode(std::string_view word) const {
+    if (word.size() < shortestKeyword_ || word.size() > longestKeyword_) return 0;
+    size_t low = 0;
+    size_t high = keywords_.size();
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        const int order = CompareWithWord(keywords_[middle].Word, word);
+        if (order == 0) return keywords_[middle].Code;
+        if (order < 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return 0;
+}
+
+void TParser::RaiseUnknownSymbol(unsigned char c) const {
+    char code[8];
+    std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(c));
+    throw ParserError(std::string("Parser: The unknown symbol '") + static_cast<char>(c) + "'  $" + code);
+}
+
+} // namespace kesto
