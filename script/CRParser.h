@@ -41,9 +41,15 @@ using TSymbolTable = std::span<const TSymbolEntry>;
 using TKeywordTable = std::span<const TKeywordEntry>;
 
 // "Parser: The unknown symbol '<c>'  $<code>": a character that can begin no token.
+// The message may hold a zero byte (the character itself), which what() cannot show: Message()
+// has it whole.
 class ParserError : public Error {
 public:
-    using Error::Error;
+    explicit ParserError(const std::string& message) : Error(message), message_(message) {}
+    const std::string& Message() const { return message_; }
+
+private:
+    std::string message_;
 };
 
 class TParser {

@@ -81,6 +81,8 @@ private:
 //   AfterBlank        blank                                    AfterBlank
 //   AfterBlank        any other                                ReadingDelimiter, which reads
 //                                                              the same token
+//   ReadingDelimiter  the terminator in force, while nothing   ReadingDelimiter; its text is
+//                     but copies of it has been read           appended to the new terminator
 //   ReadingDelimiter  the terminator in force, or the second   Complete; the token is not part
 //                     half of a two-character terminator       of the new terminator (nor is
 //                                                              the first half)
@@ -89,7 +91,10 @@ private:
 //                                                              appended to the new terminator
 //
 // Complete ends the statement: the command is never sent, and the new terminator (if it is not
-// empty) is in force from the next statement on.
+// empty) is in force from the next statement on. While the new terminator is read nothing else
+// ends the statement. So "DELIMITER $$;" under ";" sets "$$", and "DELIMITER ;;" sets ";;" as
+// the stock dump tool writes it around routine bodies (were the first ";" to end the command,
+// the body would be cut at its first ";").
 enum class DelimiterCommand { None, AfterKeyword, AfterBlank, ReadingDelimiter, Complete };
 
 struct Token {
@@ -116,6 +121,29 @@ bool CompletesTwoCharDelimiter(const Token& token, const StatementState& state, 
            state.PreviousText.size() == 1 && state.PreviousText[0] == delimiter[0];
 }
 
+// True when the text is empty or nothing but copies of the terminator.
+bool OnlyCopiesOf(std::string_view text, std::string_view delimiter) {
+    if (text.size() % delimiter.size() != 0) return false;
+    for (size_t at = 0; at < text.size(); at += delimiter.size()) {
+        if (text.substr(at, delimiter.size()) != delimiter) return false;
+    }
+    return true;
+}
+
+void ReadDelimiterToken(StatementState& state, const Token& token, const std::string& delimiter) {
+    const bool isDelimiter = token.Text == delimiter;
+    if (isDelimiter && OnlyCopiesOf(state.NewDelimiter, delimiter)) {
+        state.NewDelimiter += token.Text;
+    } else if (isDelimiter || CompletesTwoCharDelimiter(token, state, delimiter)) {
+        if (!isDelimiter && !state.NewDelimiter.empty()) state.NewDelimiter.pop_back(); // the first half
+        state.Command = DelimiterCommand::Complete;
+    } else if (token.IsBlank() || token.IsEnd()) {
+        state.Command = DelimiterCommand::Complete;
+    } else {
+        state.NewDelimiter += token.Text;
+    }
+}
+
 void AdvanceDelimiterCommand(StatementState& state, const Token& token, const std::string& delimiter) {
     switch (state.Command) {
     case DelimiterCommand::AfterKeyword:
@@ -124,16 +152,10 @@ void AdvanceDelimiterCommand(StatementState& state, const Token& token, const st
     case DelimiterCommand::AfterBlank:
         if (token.IsBlank()) return;
         state.Command = DelimiterCommand::ReadingDelimiter;
-        [[fallthrough]];
+        ReadDelimiterToken(state, token, delimiter);
+        return;
     case DelimiterCommand::ReadingDelimiter:
-        if (token.Text == delimiter || CompletesTwoCharDelimiter(token, state, delimiter)) {
-            if (token.Text != delimiter && !state.NewDelimiter.empty()) state.NewDelimiter.pop_back();
-            state.Command = DelimiterCommand::Complete;
-        } else if (token.IsBlank() || token.IsEnd()) {
-            state.Command = DelimiterCommand::Complete;
-        } else {
-            state.NewDelimiter += token.Text;
-        }
+        ReadDelimiterToken(state, token, delimiter);
         return;
     case DelimiterCommand::None:
     case DelimiterCommand::Complete:
@@ -144,6 +166,7 @@ void AdvanceDelimiterCommand(StatementState& state, const Token& token, const st
 bool EndsStatement(const Token& token, const StatementState& state, const std::string& delimiter,
                    int64_t column) {
     if (state.Command == DelimiterCommand::Complete || token.IsEnd()) return true;
+    if (state.Command == DelimiterCommand::ReadingDelimiter) return false;
     if (token.Code == TokenString) return false;
     if (delimiter == ";") {
         if (token.Text == ";" && !state.RoutineBody) return true;
