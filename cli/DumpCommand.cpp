@@ -32,7 +32,7 @@ struct TDumpSettings {
     bool noExtendedInsert = false;
     bool delayed = false;
     int32_t commitBatch = 0;
-    TMyInsertType insertType = itInsert;
+    std::string insertType = "insert";
     bool fieldsAsString = false;
     std::string query;
     std::string output;
@@ -78,7 +78,8 @@ void AddFormOptions(CLI::App& command, TDumpSettings& settings) {
                     "Wrap every N rows in BEGIN; and COMMIT; (0: never)")
         ->check(CLI::NonNegativeNumber);
     command.add_option("--insert-type", settings.insertType, "Statement for rows: insert, ignore or replace")
-        ->transform(CLI::CheckedTransformer(kInsertTypes));
+        ->capture_default_str()
+        ->check(CLI::IsMember({"insert", "ignore", "replace"}));
     command.add_flag("--fields-as-string", settings.fieldsAsString,
                      "Fetch every column as the server's text");
 }
@@ -100,7 +101,7 @@ void Configure(TMyDump& dump, const TDumpSettings& settings) {
     options.SetUseExtSyntax(!settings.noExtendedInsert);
     options.SetUseDelayedIns(settings.delayed);
     options.SetCommitBatchSize(settings.commitBatch);
-    options.SetInsertType(settings.insertType);
+    options.SetInsertType(kInsertTypes.at(settings.insertType));
     options.SetFieldsAsString(settings.fieldsAsString);
 }
 

@@ -44,6 +44,8 @@ int main(int argc, char** argv) {
     CLI::App kesto{"Dumps MySQL and MariaDB databases to SQL scripts.", "kesto"};
     kesto.set_version_flag("--version", "kesto " KESTO_VERSION);
     kesto.require_subcommand(1);
+    // The last of a repeated option wins, so that a wrapper script can override its defaults.
+    kesto.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     const std::vector<TCommand> commands{
         AddDumpCommand(kesto),
         AddDatabasesCommand(kesto),

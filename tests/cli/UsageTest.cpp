@@ -1,0 +1,80 @@
+// The command line itself, without a server: what is a usage error (exit 2) and what is a
+// failure of the work (exit 1), and that every error is one line beginning "kesto: ".
+
+#include "tests/cli/KestoProcess.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace kesto::test {
+namespace {
+
+// Nothing listens on port 1, so a command line that parses fails at the connection.
+const std::string kNoServer = "--host 127.0.0.1 --port 1";
+
+size_t LineCount(const std::string& text) {
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+struct TUsageCase {
+    const char* what;
+    std::string arguments;
+};
+
+void PrintTo(const TUsageCase& c, std::ostream* out) { *out << "kesto " << c.arguments; }
+
+class UsageErrorTest : public ::testing::TestWithParam<TUsageCase> {};
+
+TEST_P(UsageErrorTest, ExitsTwoWithOneLine) {
+    TKestoRun run = RunKesto(GetParam().arguments);
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_EQ(run.err.rfind("kesto: ", 0), 0u) << run.err;
+    EXPECT_EQ(LineCount(run.err), 1u) << run.err;
+    EXPECT_EQ(run.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, UsageErrorTest,
+    ::testing::Values(TUsageCase{"NoCommand", ""}, TUsageCase{"UnknownCommand", "frobnicate"},
+                      TUsageCase{"DumpWithoutDatabase", "dump " + kNoServer},
+                      TUsageCase{"TablesWithoutDatabase", "tables " + kNoServer},
+                      TUsageCase{"CreateDatabaseWithoutName", "create-database " + kNoServer},
+                      TUsageCase{"UnknownOption", "dump --database d --no-such-option"},
+                      TUsageCase{"StrayArgument", "dump --database d extra"},
+                      TUsageCase{"UnknownObject", "dump --database d --objects tables,rows"},
+                      TUsageCase{"EmptyObjectInList", "dump --database d --objects tables,,data"},
+                      TUsageCase{"UnknownInsertType", "dump --database d --insert-type upsert"},
+                      TUsageCase{"NegativeCommitBatch", "dump --database d --commit-batch -1"},
+                      TUsageCase{"TextCommitBatch", "dump --database d --commit-batch lots"},
+                      TUsageCase{"CommitBatchBeyond32Bits", "dump --database d --commit-batch 4294967296"},
+                      TUsageCase{"PortOutOfRange", "dump --database d --port 70000"},
+                      TUsageCase{"PortNotANumber", "dump --database d --port http"},
+                      TUsageCase{"OptionOfAnotherCommand", "databases --database d"}),
+    [](const ::testing::TestParamInfo<TUsageCase>& c) { return c.param.what; });
+
+TEST(CommandLineTest, HelpAndVersionSucceedOnStandardOutput) {
+    for (const char* arguments : {"--help", "--version", "dump --help"}) {
+        TKestoRun run = RunKesto(arguments);
+        EXPECT_EQ(run.exitCode, 0) << arguments;
+        EXPECT_NE(run.out, "") << arguments;
+        EXPECT_EQ(run.err, "") << arguments;
+    }
+}
+
+// Every option of the dump command is accepted together: the run gets as far as the
+// connection, which fails (exit 1), instead of stopping at the command line (exit 2).
+TEST(CommandLineTest, AcceptsEveryDumpOption) {
+    TKestoRun run = RunKesto(
+        "dump " + kNoServer +
+        " --user u --password p --database d --charset utf8mb4 --tables a,b --procs p1 --triggers t1"
+        " --objects database,users,procs,tables,data,views,triggers --no-header --no-drop --quote-names"
+        " --complete-insert --no-lock --disable-keys --hex-blob --no-extended-insert --delayed "
+        "--commit-batch 10"
+        " --insert-type replace --fields-as-string --query 'SELECT 1 FROM a' --output /dev/null");
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.err.rfind("kesto: ", 0), 0u) << run.err;
+    EXPECT_EQ(LineCount(run.err), 1u) << run.err;
+}
+
+} // namespace
+} // namespace kesto::test
