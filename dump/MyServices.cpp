@@ -211,7 +211,8 @@ void TCustomMyDumpProcessor::DumpTable(const std::string& tableName, int objectN
                 tablePart = "`" + object + "`";
             }
         }
-        EmitFormatted("-- \r\n-- Table structure for table  %s\r\n-- \r\n\r\n", name);
+        if (Dump().Options().GenerateHeader)
+            EmitFormatted("-- \r\n-- Table structure for table  %s\r\n-- \r\n\r\n", name);
         if (Dump().Options().AddDrop) EmitLine((isView ? "DROP VIEW IF EXISTS " : "DROP TABLE IF EXISTS ") + name + ";");
         TMyQuery& q = *query_;
         q.UseBinaryProtocol = false;

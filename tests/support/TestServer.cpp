@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -80,6 +81,14 @@ std::unique_ptr<TMyConnection> TestServer::NewConnection(const std::string& data
 std::string TestServer::FreshDatabase(const std::string& name) const {
     Client("DROP DATABASE IF EXISTS `" + name + "`; CREATE DATABASE `" + name + "`;");
     return name;
+}
+
+std::string TestServer::TestDatabase() const {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info ? std::string(info->test_suite_name()) + "_" + info->name() : "kesto_test";
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return FreshDatabase(name.substr(0, 64));
 }
 
 std::string TestServer::ClientArgs() const {

@@ -21,6 +21,8 @@ struct TestServer {
 
     // A new connection to the server, not yet open, with the given current database.
     std::unique_ptr<TMyConnection> NewConnection(const std::string& database = "") const;
+    // A fresh database named after the running test, so tests can run in parallel processes.
+    std::string TestDatabase() const;
     // Drops and creates a database; returns its name.
     std::string FreshDatabase(const std::string& name) const;
     // Runs SQL text through the stock mariadb client (optionally in a database); returns stdout.

@@ -23,13 +23,12 @@ struct TypeCase {
 
 class MyQueryTypes : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    void SetUp() override {
         const auto& server = TestServer::Get();
-        db_ = server.FreshDatabase("query_types");
+        db_ = server.TestDatabase();
     }
-    static std::string db_;
+    std::string db_;
 };
-std::string MyQueryTypes::db_;
 
 TEST_F(MyQueryTypes, EveryColumnTypeKeepsItsExactValue) {
     const auto& server = TestServer::Get();

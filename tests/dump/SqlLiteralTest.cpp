@@ -1,0 +1,91 @@
+#include "dump/SqlLiteral.h"
+#include "platform/CodePage.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace kesto {
+namespace {
+
+std::string Text(std::string_view bytes, TLiteralRules rules = {}) { return QuoteTextLiteral(bytes, rules); }
+
+TEST(SqlLiteral, EscapesEveryByteThatNeedsIt) {
+    struct Case {
+        std::string bytes, expected;
+    } cases[] = {
+        {"", "''"},
+        {"O'Brien", "'O\\'Brien'"},
+        {"a\\b", "'a\\\\b'"},
+        {std::string("\0\r\n\x1a\"", 5), "'\\0\\r\\n\\Z\\\"'"},
+        {"plain text 长", "'plain text 长'"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Text(c.bytes), c.expected) << c.bytes;
+
+    std::string all;
+    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+    std::string quoted = Text(all);
+    // Every escaped literal holds no raw line break, so a row line is always one line.
+    EXPECT_EQ(quoted.find('\n'), std::string::npos);
+    EXPECT_EQ(quoted.find('\r'), std::string::npos);
+}
+
+TEST(SqlLiteral, QuotesAreDoubledWithoutBackslashEscapes) {
+    TLiteralRules rules;
+    rules.backslashEscapes = false;
+    EXPECT_EQ(Text("it's a\\b", rules), "'it''s a\\b'");
+}
+
+TEST(SqlLiteral, DoubleByteCharsetsProtectLeadBytes) {
+    codepage::SetAnsiCodePage(codepage::kGbk);
+    // 0x95 0x5C is one GBK character whose second byte is a backslash.
+    const std::string text = "\x95\x5c";
+    EXPECT_EQ(Text(text, TLiteralRules::For(true, "GBK", false)), "'\\\x95\\\\'");
+    EXPECT_EQ(Text(text, TLiteralRules::For(true, "euckr", false)), "'\\\x95\x5c'");
+    EXPECT_EQ(Text(text, TLiteralRules::For(true, "utf8mb4", false)), "'\x95\\\\'");
+    codepage::SetAnsiCodePage(codepage::kUtf8);
+    EXPECT_EQ(Text(text, TLiteralRules::For(true, "gbk", false)), "'\x95\\\\'");
+}
+
+TEST(SqlLiteral, HexLiteralsAreUpperCaseAndEmptyIsQuotes) {
+    TRowBuffer out;
+    AppendHexLiteral(out, std::string("A\n\xff", 3));
+    out.Append(' ');
+    AppendHexLiteral(out, "");
+    EXPECT_EQ(out.View(), "0x410AFF ''");
+}
+
+TEST(SqlLiteral, FloatingValuesReadBackExactly) {
+    const double doubles[] = {0.1 + 0.2, 1.7976931348623157e308, 4.9e-324, -0.0, 1e21, 123456789012345678.0,
+                              2.2250738585072014e-308};
+    for (double value : doubles) {
+        TRowBuffer out;
+        AppendDouble(out, value);
+        std::string text(out.View());
+        double back = 0;
+        std::from_chars(text.data(), text.data() + text.size(), back);
+        EXPECT_EQ(back, value) << text;
+        EXPECT_EQ(text.find('e'), std::string::npos) << "exponent is upper case: " << text;
+    }
+    TRowBuffer out;
+    AppendDouble(out, 0.1 + 0.2);
+    EXPECT_EQ(out.View(), "0.30000000000000004");
+
+    const float floats[] = {16777216.0f, 0.1f, 3.4028235e38f, 1.17549435e-38f, 1e-45f, 7.038531e-26f};
+    for (float value : floats) {
+        TRowBuffer f;
+        AppendFloat(f, value);
+        std::string text(f.View());
+        double back = 0; // the server reads a double, then rounds it to the column's float
+        std::from_chars(text.data(), text.data() + text.size(), back);
+        EXPECT_EQ(static_cast<float>(back), value) << text;
+    }
+    TRowBuffer f;
+    AppendFloat(f, 16777216.0f);
+    EXPECT_EQ(f.View(), "16777216");
+}
+
+} // namespace
+} // namespace kesto
