@@ -1,0 +1,42 @@
+#include "sentrel/FileListBox.h"
+
+#include <QDir>
+
+namespace kesto {
+
+TFileListBox::TFileListBox(QWidget* parent) : QListWidget(parent) {
+    connect(this, &QListWidget::currentRowChanged, this, &TFileListBox::ShowSelectedName);
+}
+
+void TFileListBox::SetMask(const QString& mask) {
+    mask_ = mask;
+    Reread();
+}
+
+void TFileListBox::SetFolder(const QString& folder) {
+    folder_ = folder;
+    Reread();
+}
+
+void TFileListBox::SetFileEdit(QLineEdit* edit) {
+    fileEdit_ = edit;
+    ShowSelectedName();
+}
+
+void TFileListBox::Reread() {
+    clear();
+    if (!folder_.isEmpty()) {
+        // File masks match without regard to case, as they do on the desktop the operators know.
+        QDir dir(folder_, mask_, QDir::Name | QDir::IgnoreCase, QDir::Files);
+        addItems(dir.entryList());
+    }
+    ShowSelectedName();
+}
+
+void TFileListBox::ShowSelectedName() {
+    if (!fileEdit_) return;
+    QListWidgetItem* item = currentItem();
+    fileEdit_->setText(item ? item->text() : mask_);
+}
+
+} // namespace kesto

@@ -1,0 +1,15 @@
+#include "sentrel/ProgramFolder.h"
+
+#include <filesystem>
+
+namespace kesto {
+
+std::string ProgramFolder() {
+    std::error_code error;
+    std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return "./";
+    std::string folder = executable.parent_path().string();
+    return folder.ends_with('/') ? folder : folder + "/";
+}
+
+} // namespace kesto

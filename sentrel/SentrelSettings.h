@@ -1,0 +1,34 @@
+#pragma once
+// Sentrel's settings: the connection and the daily backup time, kept in config.ini beside the
+// program. Read once at start; only the backup time is ever written back.
+
+#include "platform/IniFile.h"
+
+#include <string>
+
+namespace kesto {
+
+class TMyConnection;
+
+struct TSentrelSettings {
+    std::string Database = "corvan";
+    std::string Server; // empty: the local host
+    std::string UserName = "root";
+    std::string Password = "8254";
+    int Port = 3306;
+    std::string BackupTime = "10:00:00";
+};
+
+// The settings file's path: the program's folder (with its trailing separator) + "config.ini".
+std::string SettingsFileName(const std::string& programFolder);
+
+// Every missing or unreadable value gives its default; reading never fails.
+TSentrelSettings ReadSentrelSettings(const TIniFile& ini);
+
+// Closes the connection, then sets database, server, user name, password and port, in that
+// order, replacing whatever it held.
+void ApplyConnectionSettings(const TSentrelSettings& settings, TMyConnection& connection);
+
+void WriteBackupTime(TIniFile& ini, const std::string& time);
+
+} // namespace kesto

@@ -1,0 +1,402 @@
+// The backup window in the offscreen platform, against the test server: the clock, the backup
+// at the set second and at a click, progress, the failed login, the time check, deletion and
+// the write-back of the time. The clock, message boxes and the editor are injected.
+
+#include "platform/ExceptionHandler.h"
+#include "sentrel/BackupUnit.h"
+#include "sentrel/ChineseDesktop.h"
+#include "sentrel/FileListBox.h"
+#include "tests/sentrel/SampleDatabase.h"
+#include "tests/support/TestServer.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <set>
+#include <unistd.h>
+
+namespace kesto {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFileBytes;
+using test::TestServer;
+using test::WriteFileBytes;
+
+// One database per process: ctest runs the cases of this file side by side.
+const std::string kDatabase = "sentrel_form_" + std::to_string(::getpid());
+
+struct Message {
+    QString caption;
+    QString text;
+};
+
+std::string ConfigFor(const std::string& password, const std::string& time) {
+    const TestServer& server = TestServer::Get();
+    return "; written by the test\n[mysqlconnet]\nDATABASE=" + kDatabase + "\nSERVER=" + server.host +
+           "\nUID=" + server.user + "\nPWD=" + password + "\nPORT=" + std::to_string(server.port) +
+           "\n\n[backuptime]\ntime=" + time + "\n";
+}
+
+std::set<std::string> SqlFilesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".sql") names.insert(entry.path().filename().string());
+    return names;
+}
+
+class BackupForm : public ::testing::Test {
+  protected:
+    // Cleaning up is a courtesy to the shared server; a failure here says nothing about the window.
+    static void TearDownTestSuite() {
+        try {
+            TestServer::Get().Client("DROP DATABASE IF EXISTS `" + kDatabase +
+                                     "`; DROP DATABASE IF EXISTS `" + kDatabase + "_restored`;");
+        } catch (const std::exception&) {
+        }
+    }
+
+    void SetUp() override {
+        // Made here, not in SetUpTestSuite: a failure there would mark the tests skipped, and a
+        // missing server must fail them.
+        static const bool created = (test::CreateSampleDatabase(kDatabase), true);
+        (void)created;
+        folder_ = test::ScratchPath("program") + "/";
+        fs::create_directories(folder_);
+        previousHandler_ =
+            SetExceptionHandler([this](const std::exception& error) { errors_.push_back(error.what()); });
+    }
+    void TearDown() override {
+        form_.reset();
+        SetExceptionHandler(previousHandler_);
+    }
+
+    std::string ConfigFile() const { return folder_ + "config.ini"; }
+
+    TKestobuckupForm& MakeForm(const std::string& config) {
+        WriteFileBytes(ConfigFile(), config);
+        TKestobuckupFormSeams seams;
+        seams.ProgramFolder = folder_;
+        seams.Now = [this] { return now_; };
+        seams.ShowMessage = [this](QWidget*, const QString& caption, const QString& text) {
+            messages_.push_back({caption, text});
+        };
+        seams.OpenInEditor = [this](const std::string& fileName) { editorStarts_.push_back(fileName); };
+        form_ = std::make_unique<TKestobuckupForm>(seams);
+        return *form_;
+    }
+    TKestobuckupForm& MakeForm() { return MakeForm(ConfigFor(TestServer::Get().password, "10:00:00")); }
+
+    std::string folder_;
+    TDateTime now_{2024, 3, 5, 9, 5, 0, 0};
+    std::vector<Message> messages_;
+    std::vector<std::string> editorStarts_;
+    std::vector<std::string> errors_;
+    std::unique_ptr<TKestobuckupForm> form_;
+    ExceptionHandlerFn previousHandler_;
+};
+
+struct ControlCase {
+    const char* name;
+    const char* text;             // caption of labels and buttons; nullptr for other controls
+    int left, top, width, height; // width 0: sized by its text
+};
+
+TEST_F(BackupForm, HasEveryControlWithItsCaptionInItsPlace) {
+    TKestobuckupForm& form = MakeForm();
+    const ControlCase controls[] = {
+        {"Label8", "要备份的数据库：", 8, 24, 0, 0},
+        {"Label9", nullptr, 8, 48, 0, 0},
+        {"BitBtn1", "执行备份", 136, 16, 161, 25},
+        {"Label7", "自动备份时间是:", 312, 24, 0, 0},
+        {"Edit2", nullptr, 427, 20, 100, 23},
+        {"Label10", "可以修改", 430, 3, 0, 0},
+        {"Label11", "当前时间:", 356, 48, 0, 0},
+        {"Label6", "", 428, 48, 0, 0},
+        {"Label5", "正在备份表", 136, 48, 0, 0},
+        {"Label1", "表", 136, 64, 0, 0},
+        {"ProgressBar1", nullptr, 135, 83, 395, 17},
+        {"Label2", "备份表的进度", 136, 111, 0, 0},
+        {"ProgressBar2", nullptr, 135, 131, 395, 17},
+        {"Label3", "文件位置", 8, 176, 0, 0},
+        {"DirectoryListBox1", nullptr, 8, 200, 145, 154},
+        {"Label4", "已备份的文件", 176, 176, 0, 0},
+        {"FileListBox1", nullptr, 176, 200, 249, 129},
+        {"Edit1", nullptr, 176, 332, 177, 23},
+        {"BitBtn2", "删除文件", 352, 331, 73, 25},
+    };
+    for (const ControlCase& c : controls) {
+        SCOPED_TRACE(c.name);
+        auto* control = form.findChild<QWidget*>(QString::fromLatin1(c.name));
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->pos(), QPoint(c.left, c.top));
+        if (c.width) {
+            EXPECT_EQ(control->size(), QSize(c.width, c.height));
+        }
+        if (auto* label = qobject_cast<QLabel*>(control)) {
+            EXPECT_EQ(label->text(), c.text ? QString::fromUtf8(c.text) : QString::fromStdString(kDatabase));
+            EXPECT_EQ(label->size(), label->sizeHint()); // labels take the size of their text
+        }
+        if (auto* button = qobject_cast<QPushButton*>(control)) {
+            EXPECT_EQ(button->text(), QString::fromUtf8(c.text));
+        }
+    }
+    EXPECT_EQ(form.objectName(), "KestobuckupForm");
+    EXPECT_EQ(form.windowTitle(), "数据库备份");
+    EXPECT_EQ(form.size(), QSize(607, 440));
+    EXPECT_EQ(form.font().family(), "宋体");
+    EXPECT_EQ(form.font().pixelSize(), 15);
+    EXPECT_EQ(form.Label9->font().pixelSize(), 19);
+    EXPECT_TRUE(form.Label6->font().bold());
+    EXPECT_EQ(form.Label9->palette().color(QPalette::WindowText), QColor(0, 0x80, 0x80));
+    EXPECT_EQ(form.Label6->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_EQ(form.Edit2->text(), "10:00:00");
+    EXPECT_EQ(form.Edit1->text(), "*.sql");
+    EXPECT_EQ(form.FileListBox1->Mask(), "*.sql");
+    EXPECT_EQ(form.ProgressBar2->maximum(), 100);
+    EXPECT_TRUE(form.Timer1->isActive());
+    EXPECT_EQ(form.Timer1->interval(), 1000);
+    EXPECT_TRUE(form.bdatabase().Connected());
+}
+
+TEST_F(BackupForm, ChineseTextsHaveGlyphsInTheWindowFont) {
+    InstallChineseDesktopFont();
+    QFontInfo info(SentrelFont());
+    QFontMetrics metrics(SentrelFont());
+    for (QString text : {QStringLiteral("数据库备份"), QStringLiteral("不是时间格式，请重输..."),
+                         QStringLiteral("登录失败，按任意键退出！")})
+        for (QChar c : text)
+            EXPECT_TRUE(metrics.inFont(c)) << text.toStdString() << " in " << info.family().toStdString();
+}
+
+TEST_F(BackupForm, TimerTickShowsTheInjectedClock) {
+    TKestobuckupForm& form = MakeForm();
+    now_ = {2024, 3, 5, 7, 8, 9, 0};
+    QSignalSpy ticks(form.Timer1, &QTimer::timeout);
+    ASSERT_TRUE(ticks.wait(3000));
+    EXPECT_EQ(form.Label6->text(), "07:08:09");
+}
+
+struct ScheduleCase {
+    const char* name;
+    const char* backupTime;
+    TDateTime clock;
+    bool backsUp;
+};
+
+void PrintTo(const ScheduleCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class BackupSchedule : public BackupForm, public ::testing::WithParamInterface<ScheduleCase> {};
+
+TEST_P(BackupSchedule, BacksUpOnlyWhenTheClockTextEqualsTheTime) {
+    const ScheduleCase& c = GetParam();
+    TKestobuckupForm& form = MakeForm(ConfigFor(TestServer::Get().password, c.backupTime));
+    now_ = c.clock;
+    form.Timer1Timer();
+    EXPECT_EQ(form.Label6->text().toStdString(), FormatDateTime("hh:mm:ss", c.clock));
+    std::set<std::string> expected;
+    if (c.backsUp) expected.insert(kDatabase + FormatDateTime("yyyy-mm-dd_hhnn", c.clock) + ".sql");
+    EXPECT_EQ(SqlFilesIn(folder_), expected);
+    EXPECT_TRUE(form.Timer1->isActive());
+    EXPECT_TRUE(form.BitBtn1->isEnabled());
+    EXPECT_TRUE(errors_.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BackupSchedule,
+    ::testing::Values(
+        ScheduleCase{"at_the_set_second", "10:00:00", {2024, 3, 5, 10, 0, 0, 0}, true},
+        ScheduleCase{"a_second_before", "10:00:00", {2024, 3, 5, 9, 59, 59, 0}, false},
+        ScheduleCase{"a_second_after", "10:00:00", {2024, 3, 5, 10, 0, 1, 0}, false},
+        ScheduleCase{"hour_without_leading_zero_never_matches", "9:00:00", {2024, 3, 5, 9, 0, 0, 0}, false},
+        ScheduleCase{"evening_backup", "23:59:00", {2024, 12, 31, 23, 59, 0, 0}, true}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(BackupForm, ButtonWritesACompleteDumpNamedAfterDatabaseAndMinute) {
+    TKestobuckupForm& form = MakeForm();
+    now_ = {2024, 3, 5, 9, 5, 30, 0};
+    form.BitBtn1->click();
+    std::string file = folder_ + kDatabase + "2024-03-05_0905.sql";
+    ASSERT_EQ(SqlFilesIn(folder_), std::set<std::string>{kDatabase + "2024-03-05_0905.sql"});
+    EXPECT_TRUE(errors_.empty()) << errors_.front();
+    test::ExpectRestoresToSameContent(file, kDatabase);
+
+    // A second backup in the same minute replaces the first file rather than adding to it.
+    auto firstSize = fs::file_size(file);
+    now_.Second = 59;
+    form.BitBtn1->click();
+    EXPECT_EQ(SqlFilesIn(folder_).size(), 1u);
+    EXPECT_EQ(fs::file_size(file), firstSize);
+}
+
+// Counts the paints a widget receives: while the dump runs no event loop turns, so a paint
+// then can only come from an immediate repaint.
+class PaintCounter : public QObject {
+  public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+TEST_F(BackupForm, ProgressMovesBothBarsAndRepaintsWhileTheDumpRuns) {
+    TKestobuckupForm& form = MakeForm();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    PaintCounter labelPaints(form.Label1), objectBarPaints(form.ProgressBar1),
+        rowBarPaints(form.ProgressBar2);
+
+    struct Seen {
+        int objectMax, objectValue, rowValue;
+        QString name;
+        int labelPaints, objectBarPaints, rowBarPaints;
+    };
+    std::vector<Seen> seen;
+    auto windowHandler = form.MyDump1().OnBackupProgress;
+    form.MyDump1().OnBackupProgress = [&](TDADump& sender, const std::string& name, int num, int count,
+                                          int percent) {
+        windowHandler(sender, name, num, count, percent);
+        seen.push_back({form.ProgressBar1->maximum(), form.ProgressBar1->value(), form.ProgressBar2->value(),
+                        form.Label1->text(), labelPaints.paints, objectBarPaints.paints,
+                        rowBarPaints.paints});
+    };
+    form.BitBtn1->click();
+    ASSERT_FALSE(seen.empty());
+
+    std::set<int> objectValues, rowValues;
+    std::set<QString> names;
+    for (const Seen& s : seen) {
+        EXPECT_EQ(s.objectMax, test::kSampleObjectCount);
+        objectValues.insert(s.objectValue);
+        rowValues.insert(s.rowValue);
+        names.insert(s.name);
+    }
+    EXPECT_EQ(objectValues, (std::set<int>{0, 1, 2}));
+    EXPECT_TRUE(rowValues.count(50) && rowValues.count(99)) << "row percentages of the 400-row table";
+    EXPECT_EQ(names.size(), 3u);
+    // Every object and every moving bar was drawn while the dump was still running.
+    EXPECT_GE(seen.back().labelPaints, 3);
+    EXPECT_GE(seen.back().objectBarPaints, 2);
+    EXPECT_GE(seen.back().rowBarPaints, 10);
+}
+
+TEST_F(BackupForm, FailedLoginShowsTheMessageOpensTheSettingsAndWritesNothing) {
+    std::string config = ConfigFor("wrong password", "12:00:00");
+    {
+        TKestobuckupForm& form = MakeForm(config);
+        EXPECT_TRUE(form.LoginFailed());
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0].caption, "登录消息");
+        EXPECT_EQ(messages_[0].text, "登录失败，按任意键退出！");
+        EXPECT_EQ(editorStarts_, std::vector<std::string>{ConfigFile()});
+        EXPECT_FALSE(form.Timer1->isActive());
+        form.Edit2->setText("13:00:00");
+        form_.reset();
+    }
+    EXPECT_EQ(ReadFileBytes(ConfigFile()), config);
+}
+
+struct TimeCheckCase {
+    const char* text;
+    bool accepted;
+};
+
+void PrintTo(const TimeCheckCase& c, std::ostream* out) {
+    *out << '"' << c.text << '"';
+}
+
+class TimeCheck : public BackupForm, public ::testing::WithParamInterface<TimeCheckCase> {};
+
+TEST_P(TimeCheck, LeavingTheTimeBoxChecksTheText) {
+    TKestobuckupForm& form = MakeForm();
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.Edit2->setFocus();
+    form.Edit2->setText(QString::fromUtf8(GetParam().text));
+    form.Edit1->setFocus(); // leaving the box is what runs the check
+    QApplication::processEvents();
+    if (GetParam().accepted) {
+        EXPECT_TRUE(messages_.empty());
+        EXPECT_EQ(QApplication::focusWidget(), form.Edit1);
+    } else {
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0].text, QString::fromUtf8(GetParam().text) + "不是时间格式，请重输...");
+        EXPECT_EQ(QApplication::focusWidget(), form.Edit2);
+    }
+    EXPECT_EQ(form.Edit2->text(), QString::fromUtf8(GetParam().text)); // never reformatted
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TimeCheck,
+                         ::testing::Values(TimeCheckCase{"10:00:00", true}, TimeCheckCase{"9:00", true},
+                                           TimeCheckCase{"25:00:00", false}, TimeCheckCase{"abc", false},
+                                           TimeCheckCase{"", false}));
+
+TEST_F(BackupForm, DeleteRemovesOnlyTheNamedFileAndSaysNothing) {
+    for (const char* name : {"a.sql", "b.sql"})
+        WriteFileBytes(folder_ + name, "-- dump\n");
+    fs::create_directories(folder_ + "old.sql");
+    TKestobuckupForm& form = MakeForm();
+
+    ASSERT_EQ(form.FileListBox1->count(), 2);
+    form.FileListBox1->setCurrentRow(0);
+    EXPECT_EQ(form.Edit1->text(), "a.sql");
+    form.BitBtn2->click();
+    EXPECT_FALSE(fs::exists(folder_ + "a.sql"));
+    EXPECT_EQ(form.FileListBox1->count(), 2) << "the list is not read again";
+
+    for (const char* name : {"*.sql", "missing.sql", "old.sql"}) {
+        form.Edit1->setText(name);
+        form.BitBtn2->click();
+    }
+    EXPECT_TRUE(fs::exists(folder_ + "b.sql"));
+    EXPECT_TRUE(fs::is_directory(folder_ + "old.sql"));
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(BackupForm, TimeInTheBoxIsWrittenBackAtExitKeepingTheRestOfTheFile) {
+    std::string config = ConfigFor(TestServer::Get().password, "10:00:00");
+    MakeForm(config).Edit2->setText("11:30:00");
+    // Changed in the file while the window runs: the window's value wins at exit.
+    WriteFileBytes(ConfigFile(), config + "; edited meanwhile\n");
+    form_.reset();
+    std::string expected = config + "; edited meanwhile\n";
+    expected.replace(expected.find("time=10:00:00"), 13, "time=11:30:00");
+    EXPECT_EQ(ReadFileBytes(ConfigFile()), expected);
+}
+
+TEST_F(BackupForm, FailedBackupShowsTheErrorAndEnablesTimerAndButtonAgain) {
+    TKestobuckupForm& form = MakeForm();
+    fs::remove_all(folder_); // the file cannot be created any more
+    form.BitBtn1->click();
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_NE(errors_[0].find(kDatabase + "2024-03-05_0905.sql"), std::string::npos) << errors_[0];
+    EXPECT_TRUE(form.Timer1->isActive());
+    EXPECT_TRUE(form.BitBtn1->isEnabled());
+}
+
+} // namespace
+} // namespace kesto
+
+int main(int argc, char** argv) {
+    // Test discovery runs this without the test's environment; the window never needs a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    kesto::InstallChineseDesktopFont();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
