@@ -29,9 +29,16 @@ void PrintError(const std::exception& error) {
     std::fprintf(stderr, "kesto: %s\n", OneLine(error.what()).c_str());
 }
 
+// "A subcommand is required" would hide a mistyped one; name what was typed instead.
+std::string UsageErrorText(const CLI::App& kesto, const CLI::ParseError& error) {
+    const std::vector<std::string> unused = kesto.remaining();
+    if (kesto.get_subcommands().empty() && !unused.empty()) return "unknown command \"" + unused.front() + "\"";
+    return OneLine(error.what());
+}
+
 int ReportParseError(const CLI::App& kesto, const CLI::ParseError& error) {
     if (error.get_exit_code() == 0) return kesto.exit(error); // --help, --version
-    std::fprintf(stderr, "kesto: %s (see kesto --help)\n", OneLine(error.what()).c_str());
+    std::fprintf(stderr, "kesto: %s (see kesto --help)\n", UsageErrorText(kesto, error).c_str());
     return kUsageError;
 }
 
