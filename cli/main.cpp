@@ -5,6 +5,7 @@
 #include "cli/CreateDatabaseCommand.h"
 #include "cli/DatabasesCommand.h"
 #include "cli/DumpCommand.h"
+#include "cli/RestoreCommand.h"
 #include "cli/TablesCommand.h"
 #include "platform/ExceptionHandler.h"
 
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
         AddDatabasesCommand(kesto),
         AddTablesCommand(kesto),
         AddCreateDatabaseCommand(kesto),
+        AddRestoreCommand(kesto),
     };
 
     try {

@@ -1,0 +1,70 @@
+#include "cli/RestoreCommand.h"
+
+#include "cli/ConnectionSettings.h"
+#include "cli/TerminalProgress.h"
+#include "dump/DumpRestore.h"
+#include "platform/Errors.h"
+#include "platform/mysql/MyConnection.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <unistd.h>
+
+namespace kesto::cli {
+namespace {
+
+struct TRestoreSettings {
+    TConnectionSettings connection;
+    std::string fileName;
+};
+
+// A log reader expects one line per failure: line breaks of the statement become blanks.
+std::string OneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    return text;
+}
+
+// The head of the statement, enough to find it in the file.
+std::string StatementHead(const std::string& sql) {
+    constexpr size_t kShown = 80;
+    return OneLine(sql.size() > kShown ? sql.substr(0, kShown) + "..." : sql);
+}
+
+void RunRestore(const TRestoreSettings& settings) {
+    TMyConnection connection;
+    Configure(connection, settings.connection);
+    connection.Open();
+
+    TDumpRestore restore(&connection, false);
+    std::optional<TTerminalProgress> progress;
+    if (TTerminalProgress::IsTerminal(STDERR_FILENO)) {
+        progress.emplace(STDERR_FILENO);
+        restore.OnProgress = [&progress](int percent) { progress->ShowPercent(percent); };
+    }
+    restore.OnError = [&progress](TMyScript&, const std::exception& error, std::string sql, TErrorAction& action) {
+        if (progress) progress->Erase();
+        std::fprintf(stderr, "kesto: statement failed: %s\n  in: %s\n", OneLine(error.what()).c_str(),
+                     StatementHead(sql).c_str());
+        action = eaContinue;
+    };
+    restore.RunFile(settings.fileName);
+    if (progress) progress->Erase();
+    if (restore.FailedStatements() > 0)
+        throw Error(std::to_string(restore.FailedStatements()) + " statement(s) of " + settings.fileName +
+                    " failed");
+}
+
+} // namespace
+
+TCommand AddRestoreCommand(CLI::App& kesto) {
+    auto settings = std::make_shared<TRestoreSettings>();
+    CLI::App* command = kesto.add_subcommand("restore", "Execute a dump script against a database");
+    AddConnectionOptions(*command, settings->connection, DatabaseOption::Optional);
+    command->add_option("FILE", settings->fileName, "Dump script to execute")->required();
+    return {command, [settings] { RunRestore(*settings); }};
+}
+
+} // namespace kesto::cli
