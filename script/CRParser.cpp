@@ -59,6 +59,7 @@ bool TParser::IsIdentQuote(unsigned char) const { return false; }
 bool TParser::IsLineComment(size_t pos) const { return text_.substr(pos, 2) == "--"; }
 
 void TParser::InstallTables(TSymbolTable symbols, TKeywordTable keywords) {
+    Assert(keywords.size() < 256, "A keyword table holds at most 255 entries");
     symbols_ = symbols;
     keywords_ = keywords;
     shortestKeyword_ = SIZE_MAX;
@@ -67,10 +68,12 @@ void TParser::InstallTables(TSymbolTable symbols, TKeywordTable keywords) {
         shortestKeyword_ = std::min(shortestKeyword_, entry.Word.size());
         longestKeyword_ = std::max(longestKeyword_, entry.Word.size());
     }
-    classesBuilt_ = false;
+    tables_ = nullptr;
+    ownTables_.reset();
 }
 
-void TParser::BuildCharClasses() {
+TCharTables TParser::BuildCharTables() const {
+    TCharTables tables;
     for (int i = 0; i < 256; ++i) {
         auto c = static_cast<unsigned char>(i);
         uint8_t flags = 0;
@@ -81,15 +84,26 @@ void TParser::BuildCharClasses() {
         if (IsStringQuote(c)) flags |= kStringQuote;
         if (IsIdentQuote(c)) flags |= kIdentQuote;
         if ((flags & (kAlpha | kDigit)) || c == '_') flags |= kWordChar;
-        classes_[c] = flags;
+        if ((flags & kSymbol) && !(flags & (kStringQuote | kIdentQuote))) flags |= kCommentStart;
+        tables.Classes[c] = flags;
         auto found = std::lower_bound(symbols_.begin(), symbols_.end(), static_cast<char>(c),
                                       [](const TSymbolEntry& entry, char symbol) {
                                           return static_cast<unsigned char>(entry.Symbol) <
                                                  static_cast<unsigned char>(symbol);
                                       });
-        symbolCodes_[c] = found != symbols_.end() && found->Symbol == static_cast<char>(c) ? found->Code : 0;
+        tables.SymbolCodes[c] = found != symbols_.end() && found->Symbol == static_cast<char>(c) ? found->Code : 0;
     }
-    classesBuilt_ = true;
+    // The entries are sorted, so those that share a first byte stand together.
+    for (size_t i = keywords_.size(); i-- > 0;) {
+        auto first = static_cast<unsigned char>(keywords_[i].Word[0]);
+        tables.KeywordsFrom[first] = static_cast<uint8_t>(i);
+        if (tables.KeywordsTo[first] == 0) tables.KeywordsTo[first] = static_cast<uint8_t>(i + 1);
+    }
+    for (int c = 'a'; c <= 'z'; ++c) {
+        tables.KeywordsFrom[c] = tables.KeywordsFrom[c - 'a' + 'A'];
+        tables.KeywordsTo[c] = tables.KeywordsTo[c - 'a' + 'A'];
+    }
+    return tables;
 }
 
 int TParser::GetNext(std::string& text) {
@@ -99,7 +113,10 @@ int TParser::GetNext(std::string& text) {
 }
 
 int TParser::Next() {
-    if (!classesBuilt_) BuildCharClasses();
+    if (!tables_) {
+        ownTables_ = std::make_unique<TCharTables>(BuildCharTables());
+        tables_ = ownTables_.get();
+    }
     const size_t size = text_.size();
     const char* const s = text_.data();
     tokenOffset_ = pos_;
@@ -113,7 +130,8 @@ int TParser::Next() {
         }
         if (pos_ > blankBegin && !SkipBlanks) return SetToken(TokenBlank, blankBegin, pos_);
         if (pos_ >= size) return SetToken(TokenEnd, pos_, pos_);
-        const size_t commentEnd = ScanComment(pos_);
+        // Comments begin with symbol characters; other tokens skip the rule tests.
+        const size_t commentEnd = (ClassOf(s[pos_]) & kCommentStart) ? ScanComment(pos_) : kNoComment;
         if (commentEnd == kNoComment) break;
         if (!SkipComments) {
             pos_ = commentEnd;
@@ -128,7 +146,7 @@ int TParser::Next() {
     if (flags & kSymbol) {
         if (flags & kStringQuote) return ScanQuoted(TokenString, KeepQuotes);
         if (flags & kIdentQuote) return ScanQuoted(TokenIdent, true);
-        const int code = symbolCodes_[static_cast<unsigned char>(c)];
+        const int code = tables_->SymbolCodes[static_cast<unsigned char>(c)];
         ++pos_;
         return SetToken(code != 0 ? code : TokenSymbol, pos_ - 1, pos_);
     }
@@ -189,8 +207,9 @@ int TParser::ScanNumber() {
 
 int TParser::KeywordCode(std::string_view word) const {
     if (word.size() < shortestKeyword_ || word.size() > longestKeyword_) return 0;
-    size_t low = 0;
-    size_t high = keywords_.size();
+    const auto first = static_cast<unsigned char>(word[0]);
+    size_t low = tables_->KeywordsFrom[first];
+    size_t high = tables_->KeywordsTo[first];
     while (low < high) {
         const size_t middle = low + (high - low) / 2;
         const int order = CompareWithWord(keywords_[middle].Word, word);

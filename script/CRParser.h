@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,6 +51,14 @@ public:
 
 private:
     std::string message_;
+};
+
+// What the lexer looks up per byte, worked out once from a form's character tests and tables.
+struct TCharTables {
+    std::array<uint8_t, 256> Classes{};     // CharClass flags
+    std::array<int, 256> SymbolCodes{};     // table code per symbol byte, 0 when not listed
+    std::array<uint8_t, 256> KeywordsFrom{}; // keyword entries whose first letter is the byte
+    std::array<uint8_t, 256> KeywordsTo{};   // (a-z count as A-Z): [From, To) of the table
 };
 
 class TParser {
@@ -96,12 +105,15 @@ protected:
     virtual bool IsLineComment(size_t pos) const;
 
     void InstallTables(TSymbolTable symbols, TKeywordTable keywords);
+    // Asks the character tests once per byte value, so the hot loop reads a table instead of
+    // calling virtual operations for every character. A form whose tests never change builds
+    // the result once and shares it; otherwise each lexer builds its own on its first scan.
+    TCharTables BuildCharTables() const;
+    void ShareCharTables(const TCharTables* tables) { tables_ = tables; }
 
     const std::string_view text_;
 
 private:
-    // The character tests are asked once per byte value, on the first scan, so the hot loop
-    // reads a table instead of calling virtual operations for every character.
     enum CharClass : uint8_t {
         kBlank = 1,
         kSymbol = 2,
@@ -109,10 +121,10 @@ private:
         kDigit = 8,
         kStringQuote = 16,
         kIdentQuote = 32,
-        kWordChar = 64, // letter, digit or "_": continues an identifier
+        kWordChar = 64,      // letter, digit or "_": continues an identifier
+        kCommentStart = 128, // a symbol other than a quote: the rule tests run only here
     };
-    void BuildCharClasses();
-    uint8_t ClassOf(char c) const { return classes_[static_cast<unsigned char>(c)]; }
+    uint8_t ClassOf(char c) const { return tables_->Classes[static_cast<unsigned char>(c)]; }
 
     // Returns the position after a comment starting at pos, or npos when none starts there.
     size_t ScanComment(size_t pos) const;
@@ -131,9 +143,8 @@ private:
     TKeywordTable keywords_;
     size_t shortestKeyword_ = 0;
     size_t longestKeyword_ = 0;
-    std::array<uint8_t, 256> classes_{};
-    std::array<int, 256> symbolCodes_{}; // table code per symbol byte, 0 when not listed
-    bool classesBuilt_ = false;
+    const TCharTables* tables_ = nullptr;
+    std::unique_ptr<TCharTables> ownTables_;
     char decimalSeparator_;
 
     size_t pos_ = 0;

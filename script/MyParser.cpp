@@ -1,6 +1,7 @@
 #include "script/MyParser.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kesto {
 namespace {
@@ -35,7 +36,12 @@ static_assert(std::is_sorted(std::begin(kKeywords), std::end(kKeywords),
 TSymbolTable MySymbolTable() { return kSymbols; }
 TKeywordTable MyKeywordTable() { return kKeywords; }
 
-TMyParser::TMyParser(std::string_view text) : TParser(text) { InstallTables(kSymbols, kKeywords); }
+TMyParser::TMyParser(std::string_view text) : TParser(text) {
+    InstallTables(kSymbols, kKeywords);
+    // The class is final, so the tests seen here are the ones every instance has.
+    static const TCharTables shared = BuildCharTables();
+    ShareCharTables(&shared);
+}
 
 bool TMyParser::IsAlpha(unsigned char c) const { return TParser::IsAlpha(c) || c == '$'; }
 
@@ -43,16 +49,26 @@ bool TMyParser::IsStringQuote(unsigned char c) const { return c == '\'' || c == 
 
 size_t TMyParser::ScanToClosingQuote(size_t bodyStart, char quote) const {
     // A backslash takes the next character into the string whatever it is; a doubled quote is
-    // not an escape, it closes the string and opens the next one.
+    // not an escape, it closes the string and opens the next one. Strings hold most of a dump's
+    // bytes, so the scan jumps from quote to quote and only looks for backslashes in between.
     const size_t size = text_.size();
     const char* const s = text_.data();
-    size_t i = bodyStart;
-    while (i < size) {
-        const char c = s[i];
-        if (c == quote) return i;
-        i += c == '\\' ? 2 : 1;
+    auto nextQuote = [&](size_t from) {
+        const auto* at = static_cast<const char*>(std::memchr(s + from, quote, size - from));
+        return at ? static_cast<size_t>(at - s) : size;
+    };
+    size_t from = bodyStart;
+    if (from >= size) return size;
+    size_t quotePos = nextQuote(from);
+    for (;;) {
+        const auto* backslash = static_cast<const char*>(std::memchr(s + from, '\\', quotePos - from));
+        if (!backslash) return quotePos;
+        from = static_cast<size_t>(backslash - s) + 2; // the escaped character is never the end
+        if (from > quotePos) {
+            if (from >= size) return size;
+            quotePos = nextQuote(from);
+        }
     }
-    return size;
 }
 
 bool TMyParser::IsIdentQuote(unsigned char c) const { return c == '`'; }

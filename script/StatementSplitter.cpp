@@ -112,13 +112,16 @@ struct StatementState {
     bool RoutineBody = false; // a CREATE FUNCTION/PROCEDURE/TRIGGER body: ";" does not end it
     int SignificantCount = 0;
     int PreviousCode = TokenEnd; // of the latest significant token
-    std::string_view PreviousText;
+    // Its text, kept as two words: copying a whole string_view right after it was written
+    // field by field stalls the store forwarding on the hottest line of the splitter.
+    const char* PreviousData = nullptr;
+    size_t PreviousSize = 0;
 };
 
 // A two-character terminator arrives as two one-character tokens ("$$" is "$" and "$").
 bool CompletesTwoCharDelimiter(const Token& token, const StatementState& state, const std::string& delimiter) {
     return delimiter.size() == 2 && token.Text.size() == 1 && token.Text[0] == delimiter[1] &&
-           state.PreviousText.size() == 1 && state.PreviousText[0] == delimiter[0];
+           state.PreviousSize == 1 && state.PreviousData[0] == delimiter[0];
 }
 
 // True when the text is empty or nothing but copies of the terminator.
@@ -164,13 +167,13 @@ void AdvanceDelimiterCommand(StatementState& state, const Token& token, const st
 }
 
 bool EndsStatement(const Token& token, const StatementState& state, const std::string& delimiter,
-                   int64_t column) {
+                   bool semicolonTerminator, int64_t column) {
     if (state.Command == DelimiterCommand::Complete || token.IsEnd()) return true;
     if (state.Command == DelimiterCommand::ReadingDelimiter) return false;
     if (token.Code == TokenString) return false;
-    if (delimiter == ";") {
-        if (token.Text == ";" && !state.RoutineBody) return true;
-        return token.Text == "/" && column == 0;
+    if (semicolonTerminator) {
+        if (token.Code == SymbolSemicolon) return !state.RoutineBody;
+        return token.Code == SymbolSlash && column == 0;
     }
     return token.Text == delimiter || CompletesTwoCharDelimiter(token, state, delimiter);
 }
@@ -190,12 +193,13 @@ bool TStatementSplitter::FindNext(const std::string& delimiter, TFoundStatement&
     const std::string_view script = parser_.Text();
     StatementBuffer buffer(found.Text);
     StatementState state;
+    const bool semicolonTerminator = delimiter == ";";
     for (;;) {
         const auto tokenStart = static_cast<size_t>(parser_.CurrentOffset());
         const Token token{parser_.Next(), parser_.TokenText()};
         AdvanceDelimiterCommand(state, token, delimiter);
 
-        if (EndsStatement(token, state, delimiter, parser_.TokenColumn())) {
+        if (EndsStatement(token, state, delimiter, semicolonTerminator, parser_.TokenColumn())) {
             // The first half of a two-token terminator is already in the buffer.
             if (!token.IsEnd() && delimiter.size() > 1 && !buffer.Empty() && buffer.Last() == delimiter[0])
                 buffer.DropLast(delimiter.size() - 1);
@@ -211,7 +215,7 @@ bool TStatementSplitter::FindNext(const std::string& delimiter, TFoundStatement&
             continue;
         }
 
-        if (delimiter == ";" && IsRoutineKeyword(token.Code) && state.PreviousCode == KeywordCreate &&
+        if (semicolonTerminator && IsRoutineKeyword(token.Code) && state.PreviousCode == KeywordCreate &&
             state.SignificantCount == 1)
             state.RoutineBody = true;
         if (token.Code == KeywordDelimiter && state.SignificantCount == 0)
@@ -230,7 +234,8 @@ bool TStatementSplitter::FindNext(const std::string& delimiter, TFoundStatement&
 
         if (token.IsSignificant()) {
             state.PreviousCode = token.Code;
-            state.PreviousText = token.Text;
+            state.PreviousData = token.Text.data();
+            state.PreviousSize = token.Text.size();
             ++state.SignificantCount;
         }
     }
