@@ -13,9 +13,9 @@ namespace kesto {
 // "宋体" at 15 pixels.
 QFont SentrelFont();
 
-// Maps "宋体" to the Chinese fonts this desktop has and makes the window font the font of
-// every window and dialog. Call before the first window is built.
-void InstallChineseDesktopFont();
+// Maps "宋体" to the Chinese fonts this desktop has, makes the window font the font of every
+// window and dialog, and has Qt's own texts speak Chinese. Call before the first window is built.
+void InstallChineseDesktop();
 
 // A modal message box with one "确定" button.
 void ShowChineseMessage(QWidget* parent, const QString& caption, const QString& text,

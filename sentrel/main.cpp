@@ -24,7 +24,7 @@ int RunWindow(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("sentrel"));
     QApplication::setApplicationDisplayName(QStringLiteral("数据库备份"));
-    kesto::InstallChineseDesktopFont();
+    kesto::InstallChineseDesktop();
     // What a handler does not trap is shown in a message box with the error's text.
     kesto::SetExceptionHandler([](const std::exception& error) {
         kesto::ShowChineseMessage(QApplication::activeWindow(), QStringLiteral("数据库备份"),

@@ -166,8 +166,8 @@ TEST_F(BackupForm, HasEveryControlWithItsCaptionInItsPlace) {
     EXPECT_TRUE(form.bdatabase().Connected());
 }
 
+// The test's main has set up the desktop as the program's main does.
 TEST_F(BackupForm, ChineseTextsHaveGlyphsInTheWindowFont) {
-    InstallChineseDesktopFont();
     QFontInfo info(SentrelFont());
     QFontMetrics metrics(SentrelFont());
     for (QString text : {QStringLiteral("数据库备份"), QStringLiteral("不是时间格式，请重输..."),
@@ -396,7 +396,7 @@ int main(int argc, char** argv) {
     // Test discovery runs this without the test's environment; the window never needs a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    kesto::InstallChineseDesktopFont();
+    kesto::InstallChineseDesktop();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("数据库备份"));
-    kesto::InstallChineseDesktopFont();
+    kesto::InstallChineseDesktop();
 
     kesto::TKestobuckupFormSeams seams = kesto::DesktopSeams();
     seams.ProgramFolder = std::string(argv[1]) + "/";
