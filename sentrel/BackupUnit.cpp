@@ -23,7 +23,8 @@
 namespace kesto {
 namespace {
 
-const QString kMessageCaption = QStringLiteral("数据库备份");
+// Captions of the window and of its plain messages.
+const QString kApplicationTitle = QStringLiteral("数据库备份");
 
 QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, int left, int top) {
     auto* label = new QLabel(text, parent);
@@ -91,7 +92,7 @@ TKestobuckupForm::~TKestobuckupForm() {
 
 void TKestobuckupForm::CreateControls() {
     setObjectName(QStringLiteral("KestobuckupForm"));
-    setWindowTitle(QStringLiteral("数据库备份"));
+    setWindowTitle(kApplicationTitle);
     setFont(SentrelFont());
     move(62, 81);
     resize(607, 440);
@@ -189,6 +190,7 @@ void TKestobuckupForm::BitBtn1Click() {
 }
 
 void TKestobuckupForm::RunBackup() {
+    // With the timer off a tick can never start a second backup while this one runs.
     Timer1->stop();
     BitBtn1->setEnabled(false);
     std::string fileName = BackupFileName(seams_.ProgramFolder, bdatabase_.Database(), seams_.Now());
@@ -197,11 +199,14 @@ void TKestobuckupForm::RunBackup() {
         MyDump1_.DumpToFile(fileName);
         QThread::msleep(200);
     } catch (const std::exception& error) {
-        Timer1->start();
-        BitBtn1->setEnabled(true);
+        EnableBackup();
         HandleException(error);
         return;
     }
+    EnableBackup();
+}
+
+void TKestobuckupForm::EnableBackup() {
     Timer1->start();
     BitBtn1->setEnabled(true);
 }
@@ -228,7 +233,7 @@ bool TKestobuckupForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TKestobuckupForm::Edit2Exit() {
     if (TryStrToTime(Edit2->text().toStdString())) return;
-    seams_.ShowMessage(this, kMessageCaption, Edit2->text() + QStringLiteral("不是时间格式，请重输..."));
+    seams_.ShowMessage(this, kApplicationTitle, Edit2->text() + QStringLiteral("不是时间格式，请重输..."));
     Edit2->setFocus();
 }
 

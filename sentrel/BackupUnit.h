@@ -84,6 +84,7 @@ class TKestobuckupForm : public QWidget {
     void FormDestroy();
     void FailLogin();
     void RunBackup();
+    void EnableBackup();
     QString SettingsFileName() const;
 
     TKestobuckupFormSeams seams_;
