@@ -45,7 +45,12 @@ else
 fi
 
 step "Comparing corvan and corvan_restored"
-stock_dump() { mariadb-dump "${client[@]}" --skip-dump-date --skip-comments "$1"; }
+# A view records the character set of the session that created it; the stock client and kesto
+# connect with different defaults (utf8mb3, utf8mb4), which says nothing about the content.
+stock_dump() {
+  mariadb-dump "${client[@]}" --skip-dump-date --skip-comments "$1" |
+    grep -avE '^/\*!50001 SET (character_set_client|character_set_results|collation_connection) '
+}
 stock_dump corvan >"$demo/corvan.stock.sql"
 stock_dump corvan_restored >"$demo/corvan_restored.stock.sql"
 mariadb "${client[@]}" --table corvan -e 'CHECKSUM TABLE customers, products, orders'
