@@ -1,7 +1,5 @@
 #include "script/CRParser.h"
 
-#include "platform/CodePage.h"
-
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
@@ -124,10 +122,7 @@ int TParser::Next() {
     size_t textBegin = pos_; // skipped blanks lead the text of a comment token
     for (;;) {
         const size_t blankBegin = pos_;
-        while (pos_ < size && (ClassOf(s[pos_]) & kBlank)) {
-            char c = s[pos_++];
-            if (c == '\r' || c == '\n') lineStart_ = pos_;
-        }
+        pos_ = SkipBlankRun(pos_);
         if (pos_ > blankBegin && !SkipBlanks) return SetToken(TokenBlank, blankBegin, pos_);
         if (pos_ >= size) return SetToken(TokenEnd, pos_, pos_);
         // Comments begin with symbol characters; other tokens skip the rule tests.
@@ -178,15 +173,40 @@ int TParser::ScanQuoted(int code, bool keepQuotes) {
     return SetToken(code, open + 1, closed ? close : pos_);
 }
 
+// The scanning loops keep their position in locals: the text is read through a char pointer,
+// which may alias any member, so a loop over members would reload them at every character.
+size_t TParser::SkipBlankRun(size_t pos) {
+    const char* const s = text_.data();
+    const size_t size = text_.size();
+    const uint8_t* const classes = tables_->Classes.data();
+    size_t lineStart = lineStart_;
+    while (pos < size && (classes[static_cast<unsigned char>(s[pos])] & kBlank)) {
+        const char c = s[pos++];
+        if (c == '\r' || c == '\n') lineStart = pos;
+    }
+    lineStart_ = lineStart;
+    return pos;
+}
+
+size_t TParser::SkipClass(size_t pos, uint8_t mask) const {
+    const char* const s = text_.data();
+    const size_t size = text_.size();
+    const uint8_t* const classes = tables_->Classes.data();
+    while (pos < size && (classes[static_cast<unsigned char>(s[pos])] & mask)) ++pos;
+    return pos;
+}
+
 int TParser::ScanWord() {
     const size_t begin = pos_;
-    const size_t size = text_.size();
-    while (pos_ < size && (ClassOf(text_[pos_]) & kWordChar)) ++pos_;
+    pos_ = SkipClass(begin, kWordChar);
     const std::string_view word = text_.substr(begin, pos_ - begin);
     const int code = KeywordCode(word);
     if (code == 0) return SetToken(TokenIdent, begin, pos_);
     if (!UppercaseKeywords) return SetToken(code, begin, pos_);
-    upperKeyword_ = codepage::UpperCase(word);
+    // A keyword matched an entry with its a-z taken as A-Z, so it is plain ASCII and the code
+    // page's upper-casing is the ASCII one.
+    upperKeyword_.assign(word);
+    for (char& c : upperKeyword_) c = AsciiUpper(c);
     tokenText_ = upperKeyword_;
     return code;
 }
@@ -194,15 +214,11 @@ int TParser::ScanWord() {
 int TParser::ScanNumber() {
     const size_t begin = pos_;
     const size_t size = text_.size();
-    auto skipDigits = [&] {
-        while (pos_ < size && (ClassOf(text_[pos_]) & kDigit)) ++pos_;
-    };
-    skipDigits();
-    if (pos_ + 1 < size && text_[pos_] == decimalSeparator_ && (ClassOf(text_[pos_ + 1]) & kDigit)) {
-        ++pos_;
-        skipDigits();
-    }
-    return SetToken(TokenNumber, begin, pos_);
+    size_t end = SkipClass(begin, kDigit);
+    if (end + 1 < size && text_[end] == decimalSeparator_ && (ClassOf(text_[end + 1]) & kDigit))
+        end = SkipClass(end + 1, kDigit);
+    pos_ = end;
+    return SetToken(TokenNumber, begin, end);
 }
 
 int TParser::KeywordCode(std::string_view word) const {

@@ -124,6 +124,8 @@ private:
         kWordChar = 64,      // letter, digit or "_": continues an identifier
         kCommentStart = 128, // a symbol other than a quote: the rule tests run only here
     };
+    size_t SkipBlankRun(size_t pos);
+    size_t SkipClass(size_t pos, uint8_t mask) const;
     uint8_t ClassOf(char c) const { return tables_->Classes[static_cast<unsigned char>(c)]; }
 
     // Returns the position after a comment starting at pos, or npos when none starts there.
