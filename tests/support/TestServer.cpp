@@ -124,7 +124,7 @@ std::string RunCommand(const std::string& command, int& exitCode) {
 std::string ScratchPath(const std::string& name) {
     static int counter = 0;
     const char* base = std::getenv("KESTO_BINARY_DIR");
-    std::filesystem::path dir = std::filesystem::path(base ? base : "/tmp") / "test-scratch";
+    std::filesystem::path dir = std::filesystem::path(base ? base : KESTO_BUILD_DIR) / "test-scratch";
     std::filesystem::create_directories(dir);
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string prefix = info ? std::string(info->test_suite_name()) + "." + info->name() : "global";
