@@ -44,7 +44,8 @@ void RunRestore(const TRestoreSettings& settings) {
         progress.emplace(STDERR_FILENO);
         restore.OnProgress = [&progress](int percent) { progress->ShowPercent(percent); };
     }
-    restore.OnError = [&progress](TMyScript&, const std::exception& error, std::string sql, TErrorAction& action) {
+    restore.OnError = [&progress](TMyScript&, const std::exception& error, std::string sql,
+                                  TErrorAction& action) {
         if (progress) progress->Erase();
         std::fprintf(stderr, "kesto: statement failed: %s\n  in: %s\n", OneLine(error.what()).c_str(),
                      StatementHead(sql).c_str());

@@ -1,0 +1,328 @@
+#include "dump/ManagerDumpWriter.h"
+
+#include "dump/SqlLiteral.h"
+#include "platform/DateTimeText.h"
+#include "platform/Errors.h"
+#include "platform/mysql/MyConnection.h"
+#include "platform/mysql/MyQuery.h"
+#include "script/ManagerNameRules.h"
+
+namespace kesto::manager {
+namespace {
+
+constexpr const char* kEngineVersion = "4.30.0.10";
+// An extended statement is closed once its length plus twice its last row passes this.
+constexpr int64_t kStatementBytes = 16384;
+
+constexpr std::string_view kHeaderTemplate =
+    "-- Dump engine version: %s\r\n"
+    "-- MySQL server version: %s\r\n"
+    "-- MySQL client version: %s\r\n"
+    "-- Script date %s\r\n"
+    "-- ---------------------------------------------------------------------- \r\n"
+    "-- Server: %s\r\n"
+    "-- Database: %s\r\n";
+
+std::string Fill(std::string_view templateText, std::initializer_list<std::string_view> values) {
+    std::string text;
+    auto value = values.begin();
+    for (size_t i = 0; i < templateText.size(); ++i) {
+        if (templateText.substr(i, 2) == "%s" && value != values.end()) {
+            text += *value++;
+            ++i;
+        } else {
+            text += templateText[i];
+        }
+    }
+    return text;
+}
+
+// Account parts are quoted as names here, not as strings; an empty part still needs its quotes.
+std::string AccountPart(const std::string& part) {
+    std::string quoted = QuoteNameIfNeeded(part);
+    return quoted.empty() ? "``" : quoted;
+}
+
+void AppendDigits(TRowBuffer& out, unsigned value, int width) {
+    char* p = out.Reserve(static_cast<size_t>(width));
+    for (int i = width - 1; i >= 0; --i) {
+        p[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    out.Commit(static_cast<size_t>(width));
+}
+
+void AppendFraction(TRowBuffer& out, unsigned long microseconds, unsigned decimals) {
+    if (decimals == 0 || decimals > 6) return;
+    unsigned value = static_cast<unsigned>(microseconds);
+    for (unsigned i = decimals; i < 6; ++i)
+        value /= 10;
+    out.Append('.');
+    AppendDigits(out, value, static_cast<int>(decimals));
+}
+
+// 'yyyy-mm-dd hh:nn:ss', with the column's fractional digits so no precision is lost.
+void AppendDateTime(TRowBuffer& out, unsigned year, unsigned month, unsigned day, const MYSQL_TIME& t,
+                    unsigned decimals) {
+    out.Append('\'');
+    AppendDigits(out, year, 4);
+    out.Append('-');
+    AppendDigits(out, month, 2);
+    out.Append('-');
+    AppendDigits(out, day, 2);
+    out.Append(' ');
+    AppendDigits(out, t.hour, 2);
+    out.Append(':');
+    AppendDigits(out, t.minute, 2);
+    out.Append(':');
+    AppendDigits(out, t.second, 2);
+    AppendFraction(out, t.second_part, decimals);
+    out.Append('\'');
+}
+
+void AppendManagerTemporal(TRowBuffer& out, const TMyField& field, const TLiteralRules& rules) {
+    const MYSQL_TIME& t = field.AsTime();
+    if (field.Kind() == TFieldKind::Time) {
+        // A duration of a day or more, or a negative one, has no place on 1899-12-30: it is
+        // written as a time literal, which reads back as the same value.
+        if (t.neg || t.day > 0 || t.hour >= 24) return AppendValueLiteral(out, field, rules);
+        return AppendDateTime(out, 1899, 12, 30, t, field.Decimals());
+    }
+    const bool zeroDate = t.year == 0 && t.month == 0 && t.day == 0;
+    if (zeroDate && (field.Kind() == TFieldKind::Date || (t.hour == 0 && t.minute == 0 && t.second == 0)))
+        return out.Append("'0000-00-00 00:00:00'");
+    const unsigned decimals = field.Kind() == TFieldKind::Date ? 0 : field.Decimals();
+    AppendDateTime(out, t.year, t.month, t.day, t, decimals);
+}
+
+} // namespace
+
+void AppendManagerLiteral(TRowBuffer& out, const TMyField& field) {
+    static const TLiteralRules kPlainBackslash{};
+    if (!field.IsNull() && field.Form() == TValueForm::Temporal)
+        return AppendManagerTemporal(out, field, kPlainBackslash);
+    // TINYINT(1) is the manager's Boolean, but every value other than 0 and 1 must survive a
+    // round trip: it is written as its number like any integer.
+    AppendValueLiteral(out, field, kPlainBackslash);
+}
+
+TManagerDumpWriter::TManagerDumpWriter(TMyDump& dump, TMyConnection& connection)
+    : dump_(dump), connection_(connection), options_(dump.Options()) {}
+
+TManagerDumpWriter::~TManagerDumpWriter() = default;
+
+void TManagerDumpWriter::Run() {
+    if (options_.GenerateHeader) DumpHeader();
+    query_ = std::make_unique<TMyQuery>(&connection_);
+    const TMyDumpObjects objects = dump_.Objects();
+    if (objects.Has(doDatabase)) DumpDatabase();
+    if (objects.Has(doUsers)) DumpUsers();
+    if (objects.Has(doStoredProcs)) DumpStoredProcs();
+    if (objects.Has(doTables) || objects.Has(doData)) DumpTables();
+}
+
+void TManagerDumpWriter::EmitText(std::string_view text) {
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') continue;
+        dump_.EmitLine(text.substr(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < text.size()) dump_.EmitLine(text.substr(start));
+}
+
+void TManagerDumpWriter::EmitBanner(std::string_view templateText, std::string_view name) {
+    if (options_.GenerateHeader) EmitText(Fill(templateText, {name}));
+}
+
+void TManagerDumpWriter::ReportProgress(const std::string& name, int num, int count, int percent) {
+    if (dump_.OnBackupProgress) dump_.OnBackupProgress(dump_, name, num, count, percent);
+}
+
+void TManagerDumpWriter::DumpHeader() {
+    // One line holding the whole block: the sink's line end makes the second empty line.
+    dump_.EmitLine(Fill(kHeaderTemplate,
+                        {kEngineVersion, connection_.ServerVersion(), connection_.ClientVersion(),
+                         HeaderDateTimeText(NowLocal()), connection_.Server(), connection_.Database()}) +
+                   "\r\n");
+}
+
+void TManagerDumpWriter::DumpDatabase() {
+    const std::string database = QuoteNameIfNeeded(connection_.Database());
+    EmitBanner("-- \r\n-- Database %s structure\r\n-- \r\n\r\n", database);
+    if (options_.AddDrop) {
+        dump_.EmitLine("USE mysql;");
+        dump_.EmitLine("DROP DATABASE IF EXISTS " + database + ";");
+    }
+    dump_.EmitLine("CREATE DATABASE " + database + ";");
+    if (options_.AddDrop) dump_.EmitLine("USE " + database + ";");
+    dump_.EmitLine("");
+}
+
+void TManagerDumpWriter::DumpUsers() {
+    EmitBanner("-- \r\n-- User permissions\r\n-- \r\n\r\n", "");
+    struct TAccount {
+        std::string user, host;
+    };
+    std::vector<TAccount> accounts;
+    TMyQuery& q = *query_;
+    q.UseBinaryProtocol = false;
+    q.SQL = "SELECT User, Host FROM mysql.user";
+    q.Open();
+    for (; !q.Eof(); q.Next())
+        accounts.push_back({q.Field(0).AsString(), q.Field(1).AsString()});
+    q.Close();
+    for (const auto& account : accounts) {
+        std::vector<std::string> grants;
+        try {
+            grants = connection_.FirstColumn("SHOW GRANTS FOR " + AccountPart(account.user) + "@" +
+                                             AccountPart(account.host));
+        } catch (const DatabaseError&) {
+            // Roles and the anonymous entries have no grants the server will show.
+            if (!account.user.empty() && !account.host.empty()) throw;
+        }
+        for (const auto& grant : grants)
+            EmitText(grant + ";");
+    }
+    dump_.EmitLine("");
+}
+
+void TManagerDumpWriter::DumpStoredProcs() {
+    std::vector<std::string> names =
+        dump_.StoredProcList().empty() ? connection_.GetStoredProcNames() : dump_.StoredProcList();
+    for (auto& name : names)
+        name = QuoteNameIfNeeded(name);
+    const int count = static_cast<int>(names.size());
+    for (int i = 0; i < count; ++i) {
+        const std::string& name = names[static_cast<size_t>(i)];
+        ReportProgress(name, i, count, 0);
+        DumpRoutine(name);
+        dump_.EmitLine("");
+    }
+}
+
+void TManagerDumpWriter::DumpRoutine(const std::string& name) {
+    auto types = connection_.FirstColumn("SELECT type FROM mysql.proc WHERE name = '" + name + "'");
+    const std::string type = types.empty() ? std::string() : types.front();
+    EmitBanner("-- \r\n-- StoredProc  %s\r\n-- \r\n\r\n", name);
+    if (options_.AddDrop) dump_.EmitLine("DROP " + type + " IF EXISTS " + name + ";");
+    TMyQuery& q = *query_;
+    q.UseBinaryProtocol = false;
+    q.SQL = "SHOW CREATE " + type + " " + name;
+    q.Open();
+    std::string create = (q.Eof() || q.FieldCount() < 3) ? std::string() : q.Field(2).AsString();
+    q.Close();
+    EmitText(create + ";");
+    dump_.EmitLine("");
+}
+
+void TManagerDumpWriter::DumpTables() {
+    std::vector<std::string> names =
+        dump_.TableList().empty() ? connection_.GetTableNames() : dump_.TableList();
+    for (auto& name : names)
+        name = QuoteNameIfNeeded(name);
+    const int count = static_cast<int>(names.size());
+    for (int i = 0; i < count; ++i) {
+        const std::string& name = names[static_cast<size_t>(i)];
+        ReportProgress(name, i, count, 0);
+        DumpTable(name, i, count);
+        dump_.EmitLine("");
+    }
+}
+
+void TManagerDumpWriter::DumpTable(const std::string& name, int num, int count) {
+    TMyQuery& q = *query_;
+    q.UseBinaryProtocol = false;
+    q.SQL = "SHOW CREATE TABLE " + name;
+    q.Open();
+    const bool isView = q.FieldCount() > 1 && q.Field(1).Name() == "Create View";
+    std::string create = q.Eof() ? std::string() : q.Field(1).AsString();
+    q.Close();
+    q.UseBinaryProtocol = true;
+    if (dump_.Objects().Has(doTables)) {
+        EmitBanner("-- \r\n-- Table structure for table  %s\r\n-- \r\n\r\n", name);
+        if (options_.AddDrop) dump_.EmitLine("DROP TABLE IF EXISTS " + name + ";");
+        EmitText(create + ";");
+        dump_.EmitLine("");
+        ReportProgress(name, num, count, 0);
+    }
+    // A view's rows live in its base tables: inserted again on restore they would be written a
+    // second time there (or rejected).
+    if (dump_.Objects().Has(doData) && !isView) DumpTableData(name, num, count);
+}
+
+void TManagerDumpWriter::DumpTableData(const std::string& name, int num, int count) {
+    EmitBanner("-- \r\n-- Dumping data for table %s\r\n-- \r\n\r\n", name);
+    if (options_.AddDrop && !dump_.Objects().Has(doTables)) dump_.EmitLine("TRUNCATE TABLE " + name + ";");
+    const auto counts = connection_.FirstColumn("SELECT COUNT(*) FROM " + name);
+    const int64_t rowCount = counts.empty() ? 0 : std::stoll(counts.front());
+    ReportProgress(name, num, count, 0);
+    if (rowCount <= 0) return;
+    if (options_.AddLock) dump_.EmitLine("LOCK TABLES " + name + " WRITE;");
+    if (options_.DisableKeys) dump_.EmitLine("/*!40000 ALTER TABLE " + name + " DISABLE KEYS */;");
+    WriteRows(name, num, count, rowCount);
+    if (options_.DisableKeys) dump_.EmitLine("/*!40000 ALTER TABLE " + name + " ENABLE KEYS */;");
+    if (options_.AddLock) dump_.EmitLine("UNLOCK TABLES;");
+}
+
+void TManagerDumpWriter::WriteRows(const std::string& name, int num, int count, int64_t rowCount) {
+    TMyQuery& q = *query_;
+    q.UseBinaryProtocol = true;
+    q.SQL = "SELECT * FROM " + name;
+    q.Open(); // rows stream one at a time: memory stays flat whatever the table's size
+    const std::string head =
+        (options_.UseDelayedIns ? "INSERT DELAYED INTO " : "INSERT INTO ") + name + " VALUES";
+    TRowBuffer row;
+    auto appendValues = [&] {
+        for (int i = 0; i < q.FieldCount(); ++i) {
+            if (i > 0) row.Append(", ");
+            AppendManagerLiteral(row, q.Field(i));
+        }
+    };
+    auto percent = [rowCount](int64_t n) {
+        return static_cast<int>(static_cast<double>(n) * 100.0 / rowCount);
+    };
+    try {
+        int64_t n = 0;
+        bool open = false;
+        int64_t length = 0;
+        while (!q.Eof()) {
+            ReportProgress(name, num, count, percent(++n));
+            row.Clear();
+            if (!options_.UseExtSyntax) {
+                row.Append(head);
+                row.Append(" (");
+                appendValues();
+                row.Append(");");
+                dump_.EmitLine(row.View());
+                q.Next();
+                continue;
+            }
+            if (!open) {
+                dump_.EmitLine(head);
+                length = static_cast<int64_t>(head.size()) + 2;
+                open = true;
+            }
+            row.Append("  (");
+            appendValues();
+            row.Append(')');
+            const auto t = static_cast<int64_t>(row.Size());
+            q.Next();
+            length += t + 2;
+            if (q.Eof() || length > kStatementBytes - 2 * t) {
+                row.Append(';');
+                open = false;
+            } else {
+                row.Append(',');
+            }
+            dump_.EmitLine(row.View());
+        }
+    } catch (...) {
+        q.Close();
+        throw;
+    }
+    q.Close();
+}
+
+} // namespace kesto::manager
