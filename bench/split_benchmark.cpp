@@ -46,13 +46,13 @@ Options ParseOptions(int argc, char** argv) {
 
 void AppendRow(std::string& out, int64_t id) {
     char row[256];
-    int n = std::snprintf(row, sizeof row,
-                          "(%lld,'customer %lld; \\'quoted\\' name','2024-01-%02lld 10:%02lld:00',%lld.%02lld,"
-                          "NULL,0x%08llX,\"it\\\"s; fine\")",
-                          static_cast<long long>(id), static_cast<long long>(id * 7),
-                          static_cast<long long>(id % 28 + 1), static_cast<long long>(id % 60),
-                          static_cast<long long>(id * 13 % 100000), static_cast<long long>(id % 100),
-                          static_cast<unsigned long long>(id * 2654435761u % 0xFFFFFFFFu));
+    int n = std::snprintf(
+        row, sizeof row,
+        "(%lld,'customer %lld; \\'quoted\\' name','2024-01-%02lld 10:%02lld:00',%lld.%02lld,"
+        "NULL,0x%08llX,\"it\\\"s; fine\")",
+        static_cast<long long>(id), static_cast<long long>(id * 7), static_cast<long long>(id % 28 + 1),
+        static_cast<long long>(id % 60), static_cast<long long>(id * 13 % 100000),
+        static_cast<long long>(id % 100), static_cast<unsigned long long>(id * 2654435761u % 0xFFFFFFFFu));
     out.append(row, static_cast<size_t>(n));
 }
 

@@ -17,7 +17,9 @@ char LocaleDecimalSeparator() {
     return '.';
 }
 
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char AsciiUpper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Byte-wise comparison of a keyword entry with a word whose a-z count as A-Z.
 int CompareWithWord(std::string_view entry, std::string_view word) {
@@ -35,26 +37,39 @@ int CompareWithWord(std::string_view entry, std::string_view word) {
 
 TParser::TParser(std::string_view text) : text_(text), decimalSeparator_(LocaleDecimalSeparator()) {}
 
-bool TParser::IsBlank(unsigned char c) const { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
-
-bool TParser::IsSymbol(unsigned char c) const {
-    return (c >= 33 && c <= 47) || (c >= 58 && c <= 64) || (c >= 91 && c <= 94) || c == 96 || (c >= 123 && c <= 126);
+bool TParser::IsBlank(unsigned char c) const {
+    return c == '\t' || c == '\n' || c == '\r' || c == ' ';
 }
 
-bool TParser::IsAlpha(unsigned char c) const { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 128; }
+bool TParser::IsSymbol(unsigned char c) const {
+    return (c >= 33 && c <= 47) || (c >= 58 && c <= 64) || (c >= 91 && c <= 94) || c == 96 ||
+           (c >= 123 && c <= 126);
+}
 
-bool TParser::IsNumber(unsigned char c) const { return c >= '0' && c <= '9'; }
+bool TParser::IsAlpha(unsigned char c) const {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 128;
+}
 
-bool TParser::IsStringQuote(unsigned char c) const { return c == '\''; }
+bool TParser::IsNumber(unsigned char c) const {
+    return c >= '0' && c <= '9';
+}
+
+bool TParser::IsStringQuote(unsigned char c) const {
+    return c == '\'';
+}
 
 size_t TParser::ScanToClosingQuote(size_t bodyStart, char quote) const {
     size_t at = text_.find(quote, bodyStart);
     return at == std::string_view::npos ? text_.size() : at;
 }
 
-bool TParser::IsIdentQuote(unsigned char) const { return false; }
+bool TParser::IsIdentQuote(unsigned char) const {
+    return false;
+}
 
-bool TParser::IsLineComment(size_t pos) const { return text_.substr(pos, 2) == "--"; }
+bool TParser::IsLineComment(size_t pos) const {
+    return text_.substr(pos, 2) == "--";
+}
 
 void TParser::InstallTables(TSymbolTable symbols, TKeywordTable keywords) {
     Assert(keywords.size() < 256, "A keyword table holds at most 255 entries");
@@ -89,7 +104,8 @@ TCharTables TParser::BuildCharTables() const {
                                           return static_cast<unsigned char>(entry.Symbol) <
                                                  static_cast<unsigned char>(symbol);
                                       });
-        tables.SymbolCodes[c] = found != symbols_.end() && found->Symbol == static_cast<char>(c) ? found->Code : 0;
+        tables.SymbolCodes[c] =
+            found != symbols_.end() && found->Symbol == static_cast<char>(c) ? found->Code : 0;
     }
     // The entries are sorted, so those that share a first byte stand together.
     for (size_t i = keywords_.size(); i-- > 0;) {
@@ -153,7 +169,8 @@ int TParser::Next() {
 size_t TParser::ScanComment(size_t pos) const {
     const size_t size = text_.size();
     if (IsLineComment(pos)) {
-        while (pos < size && text_[pos] != '\r' && text_[pos] != '\n') ++pos;
+        while (pos < size && text_[pos] != '\r' && text_[pos] != '\n')
+            ++pos;
         return pos;
     }
     if (text_[pos] == '/' && pos + 1 < size && text_[pos + 1] == '*') {
@@ -192,7 +209,8 @@ size_t TParser::SkipClass(size_t pos, uint8_t mask) const {
     const char* const s = text_.data();
     const size_t size = text_.size();
     const uint8_t* const classes = tables_->Classes.data();
-    while (pos < size && (classes[static_cast<unsigned char>(s[pos])] & mask)) ++pos;
+    while (pos < size && (classes[static_cast<unsigned char>(s[pos])] & mask))
+        ++pos;
     return pos;
 }
 
@@ -206,7 +224,8 @@ int TParser::ScanWord() {
     // A keyword matched an entry with its a-z taken as A-Z, so it is plain ASCII and the code
     // page's upper-casing is the ASCII one.
     upperKeyword_.assign(word);
-    for (char& c : upperKeyword_) c = AsciiUpper(c);
+    for (char& c : upperKeyword_)
+        c = AsciiUpper(c);
     tokenText_ = upperKeyword_;
     return code;
 }

@@ -45,24 +45,24 @@ using TKeywordTable = std::span<const TKeywordEntry>;
 // The message may hold a zero byte (the character itself), which what() cannot show: Message()
 // has it whole.
 class ParserError : public Error {
-public:
+  public:
     explicit ParserError(const std::string& message) : Error(message), message_(message) {}
     const std::string& Message() const { return message_; }
 
-private:
+  private:
     std::string message_;
 };
 
 // What the lexer looks up per byte, worked out once from a form's character tests and tables.
 struct TCharTables {
-    std::array<uint8_t, 256> Classes{};     // CharClass flags
-    std::array<int, 256> SymbolCodes{};     // table code per symbol byte, 0 when not listed
+    std::array<uint8_t, 256> Classes{};      // CharClass flags
+    std::array<int, 256> SymbolCodes{};      // table code per symbol byte, 0 when not listed
     std::array<uint8_t, 256> KeywordsFrom{}; // keyword entries whose first letter is the byte
     std::array<uint8_t, 256> KeywordsTo{};   // (a-z count as A-Z): [From, To) of the table
 };
 
 class TParser {
-public:
+  public:
     explicit TParser(std::string_view text);
     virtual ~TParser() = default;
     TParser(const TParser&) = delete;
@@ -91,7 +91,7 @@ public:
     char DecimalSeparator() const { return decimalSeparator_; }
     void SetDecimalSeparator(char separator) { decimalSeparator_ = separator; }
 
-protected:
+  protected:
     // Character classes and lexical rules, in the order a database's form may replace them.
     virtual bool IsBlank(unsigned char c) const;
     virtual bool IsSymbol(unsigned char c) const;
@@ -113,7 +113,7 @@ protected:
 
     const std::string_view text_;
 
-private:
+  private:
     enum CharClass : uint8_t {
         kBlank = 1,
         kSymbol = 2,

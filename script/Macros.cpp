@@ -30,8 +30,7 @@ struct MacroMarker {
 };
 
 // Calls found(marker) for every "&name" in the text, front to back.
-template <typename FoundFn>
-void ForEachMarker(std::string_view text, FoundFn found) {
+template <typename FoundFn> void ForEachMarker(std::string_view text, FoundFn found) {
     TMyParser parser(text);
     parser.SkipBlanks = false;
     parser.UppercaseKeywords = false;

@@ -22,7 +22,7 @@ struct TMacro {
 };
 
 class TMacros {
-public:
+  public:
     int Count() const { return static_cast<int>(macros_.size()); }
     TMacro& operator[](int index) { return macros_.at(static_cast<size_t>(index)); }
     const TMacro& operator[](int index) const { return macros_.at(static_cast<size_t>(index)); }
@@ -43,7 +43,7 @@ public:
     // The statement with every marker of an active macro replaced by the macro's value.
     std::string Expand(std::string_view sql) const;
 
-private:
+  private:
     std::vector<TMacro> macros_;
 };
 

@@ -7,8 +7,8 @@ namespace kesto::manager {
 namespace {
 
 bool IsPlainNameChar(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
-           c == '#' || c == '@';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '$' || c == '#' || c == '@';
 }
 
 bool HasQuotePair(const std::string& name) {
@@ -63,7 +63,9 @@ std::string UnquoteListName(const std::string& name) {
     return UnquoteListName(name.substr(0, dot)) + '.' + rest;
 }
 
-std::string JoinNameList(const std::vector<std::string>& names) { return JoinNames(names, QuoteNameIfNeeded); }
+std::string JoinNameList(const std::vector<std::string>& names) {
+    return JoinNames(names, QuoteNameIfNeeded);
+}
 
 void SplitNameList(std::string_view text, std::vector<std::string>& names) {
     SplitNames(text, names, UnquoteListName);

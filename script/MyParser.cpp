@@ -11,30 +11,47 @@ constexpr TSymbolEntry kSymbols[] = {
 };
 
 constexpr TKeywordEntry kKeywords[] = {
-    {"AND", 9},         {"AS", 10},         {"BY", 11},          {"CHARSET", 12},       {"COLUMNS", 13},
-    {"CREATE", 14},     {"CROSS", 15},      {"DELETE", 16},      {"DELIMITER", 17},     {"DESC", 18},
-    {"DESCRIBE", 19},   {"FOR", 20},        {"FORCE", 21},       {"FROM", 22},          {"FUNCTION", 23},
-    {"GROUP", 24},      {"HAVING", 25},     {"IGNORE", 26},      {"INNER", 27},         {"INSERT", 28},
-    {"INTO", 29},       {"IS", 30},         {"JOIN", 31},        {"LEFT", 32},          {"LIMIT", 33},
-    {"LOCK", 34},       {"NATURAL", 35},    {"OR", 36},          {"ORDER", 37},         {"PRIVILEGES", 38},
-    {"PROCEDURE", 39},  {"REPLACE", 40},    {"RIGHT", 41},       {"SELECT", 42},        {"SHOW", 43},
-    {"SLAVE", 44},      {"STATUS", 45},     {"STRAIGHT_JOIN", 46}, {"TRIGGER", 47},     {"UPDATE", 48},
-    {"USE", 49},        {"WHERE", 50},
+    {"AND", 9},        {"AS", 10},
+    {"BY", 11},        {"CHARSET", 12},
+    {"COLUMNS", 13},   {"CREATE", 14},
+    {"CROSS", 15},     {"DELETE", 16},
+    {"DELIMITER", 17}, {"DESC", 18},
+    {"DESCRIBE", 19},  {"FOR", 20},
+    {"FORCE", 21},     {"FROM", 22},
+    {"FUNCTION", 23},  {"GROUP", 24},
+    {"HAVING", 25},    {"IGNORE", 26},
+    {"INNER", 27},     {"INSERT", 28},
+    {"INTO", 29},      {"IS", 30},
+    {"JOIN", 31},      {"LEFT", 32},
+    {"LIMIT", 33},     {"LOCK", 34},
+    {"NATURAL", 35},   {"OR", 36},
+    {"ORDER", 37},     {"PRIVILEGES", 38},
+    {"PROCEDURE", 39}, {"REPLACE", 40},
+    {"RIGHT", 41},     {"SELECT", 42},
+    {"SHOW", 43},      {"SLAVE", 44},
+    {"STATUS", 45},    {"STRAIGHT_JOIN", 46},
+    {"TRIGGER", 47},   {"UPDATE", 48},
+    {"USE", 49},       {"WHERE", 50},
 };
 
 static_assert(std::size(kKeywords) == 42);
 // The lexer's binary searches rely on both tables being in byte order.
 static_assert(std::is_sorted(std::begin(kSymbols), std::end(kSymbols),
                              [](const TSymbolEntry& a, const TSymbolEntry& b) {
-                                 return static_cast<unsigned char>(a.Symbol) < static_cast<unsigned char>(b.Symbol);
+                                 return static_cast<unsigned char>(a.Symbol) <
+                                        static_cast<unsigned char>(b.Symbol);
                              }));
 static_assert(std::is_sorted(std::begin(kKeywords), std::end(kKeywords),
                              [](const TKeywordEntry& a, const TKeywordEntry& b) { return a.Word < b.Word; }));
 
 } // namespace
 
-TSymbolTable MySymbolTable() { return kSymbols; }
-TKeywordTable MyKeywordTable() { return kKeywords; }
+TSymbolTable MySymbolTable() {
+    return kSymbols;
+}
+TKeywordTable MyKeywordTable() {
+    return kKeywords;
+}
 
 TMyParser::TMyParser(std::string_view text) : TParser(text) {
     InstallTables(kSymbols, kKeywords);
@@ -43,9 +60,13 @@ TMyParser::TMyParser(std::string_view text) : TParser(text) {
     ShareCharTables(&shared);
 }
 
-bool TMyParser::IsAlpha(unsigned char c) const { return TParser::IsAlpha(c) || c == '$'; }
+bool TMyParser::IsAlpha(unsigned char c) const {
+    return TParser::IsAlpha(c) || c == '$';
+}
 
-bool TMyParser::IsStringQuote(unsigned char c) const { return c == '\'' || c == '"'; }
+bool TMyParser::IsStringQuote(unsigned char c) const {
+    return c == '\'' || c == '"';
+}
 
 size_t TMyParser::ScanToClosingQuote(size_t bodyStart, char quote) const {
     // A backslash takes the next character into the string whatever it is; a doubled quote is
@@ -71,7 +92,9 @@ size_t TMyParser::ScanToClosingQuote(size_t bodyStart, char quote) const {
     }
 }
 
-bool TMyParser::IsIdentQuote(unsigned char c) const { return c == '`'; }
+bool TMyParser::IsIdentQuote(unsigned char c) const {
+    return c == '`';
+}
 
 bool TMyParser::IsLineComment(size_t pos) const {
     // "-- " counts only when some character follows the blank.

@@ -23,10 +23,10 @@ TSymbolTable MySymbolTable();
 TKeywordTable MyKeywordTable();
 
 class TMyParser final : public TParser {
-public:
+  public:
     explicit TMyParser(std::string_view text);
 
-protected:
+  protected:
     bool IsAlpha(unsigned char c) const override;
     bool IsStringQuote(unsigned char c) const override;
     size_t ScanToClosingQuote(size_t bodyStart, char quote) const override;

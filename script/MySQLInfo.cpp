@@ -7,7 +7,9 @@ namespace {
 
 constexpr char kBackquote = '`';
 
-bool IsQuoteChar(char c) { return c == '`' || c == '"' || c == '\''; }
+bool IsQuoteChar(char c) {
+    return c == '`' || c == '"' || c == '\'';
+}
 
 // Length in bytes of the code-page character that starts at text[i].
 size_t CharLength(const std::string& text, size_t i) {
@@ -16,7 +18,9 @@ size_t CharLength(const std::string& text, size_t i) {
 
 } // namespace
 
-bool TMySQLInfo::IsNameChar(unsigned char c) const { return TSQLInfo::IsNameChar(c) || c == '$'; }
+bool TMySQLInfo::IsNameChar(unsigned char c) const {
+    return TSQLInfo::IsNameChar(c) || c == '$';
+}
 
 bool TMySQLInfo::IsQuotedName(const std::string& name) const {
     return name.size() >= 2 && IsQuoteChar(name.front()) && name.front() == name.back();

@@ -9,7 +9,7 @@
 namespace kesto {
 
 class TMySQLInfo : public TSQLInfo {
-public:
+  public:
     bool IsNameChar(unsigned char c) const override;
     char OpeningQuote() const override { return '`'; }
     char ClosingQuote() const override { return '`'; }

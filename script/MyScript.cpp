@@ -60,7 +60,8 @@ void TMyScript::TextChanged() {
 
 std::string_view TMyScript::ScriptText() const {
     std::string_view text = text_;
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32)
+        text.remove_suffix(1);
     return text;
 }
 

@@ -36,7 +36,7 @@ using TOnErrorEvent =
     std::function<void(TMyScript& sender, const std::exception& e, std::string sql, TErrorAction& action)>;
 
 class TMyScript {
-public:
+  public:
     TMyScript();
     ~TMyScript();
     TMyScript(const TMyScript&) = delete;
@@ -77,7 +77,7 @@ public:
     // changes of the text.
     const std::string& CurrentDelimiter() const { return currentDelimiter_; }
 
-private:
+  private:
     void TextChanged();
     // The text the statements are read from: the script text without trailing characters of
     // code 32 and below.
@@ -88,7 +88,7 @@ private:
     TMyCommand command_;
     TStringList lines_;
     std::string text_;
-    bool linesStale_ = false;  // the text was set directly; lines_ is rebuilt when asked for
+    bool linesStale_ = false; // the text was set directly; lines_ is rebuilt when asked for
     bool syncingLines_ = false;
     TMacros macros_;
     bool macrosStale_ = false; // rescanned only when someone looks at or needs the macros

@@ -3,8 +3,12 @@
 namespace kesto {
 namespace {
 
-bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool IsAsciiLetter(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool IsAsciiDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Where a possibly qualified name splits into its first part and the rest, or npos. A name in
 // the class's quotes splits only after its closing quote, so a quoted part may hold dots.
@@ -19,14 +23,20 @@ size_t FindSplitPoint(const std::string& name, char openingQuote, char closingQu
 
 std::string_view TrimControls(std::string_view text) {
     auto isControl = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-    while (!text.empty() && isControl(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isControl(text.back())) text.remove_suffix(1);
+    while (!text.empty() && isControl(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isControl(text.back()))
+        text.remove_suffix(1);
     return text;
 }
 
-bool TSQLInfo::IsFirstNameChar(unsigned char c) const { return IsAsciiLetter(c); }
+bool TSQLInfo::IsFirstNameChar(unsigned char c) const {
+    return IsAsciiLetter(c);
+}
 
-bool TSQLInfo::IsNameChar(unsigned char c) const { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '_'; }
+bool TSQLInfo::IsNameChar(unsigned char c) const {
+    return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '_';
+}
 
 std::string TSQLInfo::QuoteName(const std::string& name, char openingQuote, char closingQuote) const {
     if (IsQuotedName(name)) return name;
@@ -96,7 +106,8 @@ std::string TSQLInfo::JoinNameList(const std::vector<std::string>& names) const 
 }
 
 void TSQLInfo::SplitNameList(std::string_view text, std::vector<std::string>& names) const {
-    SplitNames(text, names, [this](const std::string& segment) { return FormatObjectName(segment, false, true); });
+    SplitNames(text, names,
+               [this](const std::string& segment) { return FormatObjectName(segment, false, true); });
 }
 
 } // namespace kesto

@@ -16,7 +16,7 @@ struct TQualifiedName {
 };
 
 class TSQLInfo {
-public:
+  public:
     virtual ~TSQLInfo() = default;
 
     // Character tests, byte by byte; every byte of 128 or more is "other".
@@ -50,8 +50,7 @@ std::string_view TrimControls(std::string_view text);
 
 // The shared text form of name lists: entries joined with ", ", and a text cut at every "," and
 // ";" (quotes do not protect them) into trimmed, formatted, non-empty entries.
-template <typename FormatFn>
-std::string JoinNames(const std::vector<std::string>& names, FormatFn format) {
+template <typename FormatFn> std::string JoinNames(const std::vector<std::string>& names, FormatFn format) {
     std::string text;
     for (size_t i = 0; i < names.size(); ++i) {
         if (i > 0) text += ", ";
@@ -66,7 +65,8 @@ void SplitNames(std::string_view text, std::vector<std::string>& names, Unformat
     names.clear();
     size_t segmentStart = 0;
     auto takeSegment = [&](size_t end) {
-        std::string entry = unformat(std::string(TrimControls(text.substr(segmentStart, end - segmentStart))));
+        std::string entry =
+            unformat(std::string(TrimControls(text.substr(segmentStart, end - segmentStart))));
         if (!entry.empty()) names.push_back(std::move(entry));
         segmentStart = end + 1;
     };

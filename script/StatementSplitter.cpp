@@ -7,7 +7,7 @@ namespace {
 // the buffer keeps a running slice of the script and copies it out only when a token is not
 // contiguous (or a character the script lacks is added); a statement is thus copied once.
 class StatementBuffer {
-public:
+  public:
     explicit StatementBuffer(std::string& text) : text_(text) { text_.clear(); }
 
     void Append(std::string_view piece) {
@@ -57,7 +57,7 @@ public:
 
     void Finish() { Flush(); }
 
-private:
+  private:
     void Flush() {
         if (sliceLength_ == 0) return;
         text_.append(sliceBegin_, sliceLength_);
@@ -119,7 +119,8 @@ struct StatementState {
 };
 
 // A two-character terminator arrives as two one-character tokens ("$$" is "$" and "$").
-bool CompletesTwoCharDelimiter(const Token& token, const StatementState& state, const std::string& delimiter) {
+bool CompletesTwoCharDelimiter(const Token& token, const StatementState& state,
+                               const std::string& delimiter) {
     return delimiter.size() == 2 && token.Text.size() == 1 && token.Text[0] == delimiter[1] &&
            state.PreviousSize == 1 && state.PreviousData[0] == delimiter[0];
 }

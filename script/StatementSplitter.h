@@ -13,13 +13,13 @@
 namespace kesto {
 
 struct TFoundStatement {
-    std::string Text;             // without its terminator and without leading blanks
+    std::string Text;                // without its terminator and without leading blanks
     bool IsDelimiterCommand = false; // a complete DELIMITER command: never sent to the server
-    std::string NewDelimiter;     // what the command asks for; empty keeps the current one
+    std::string NewDelimiter;        // what the command asks for; empty keeps the current one
 };
 
 class TStatementSplitter {
-public:
+  public:
     // The text is not copied; it must outlive the splitter.
     explicit TStatementSplitter(std::string_view text);
 
@@ -31,7 +31,7 @@ public:
     // Offset of the first character not yet read.
     int64_t CurrentOffset() const { return parser_.CurrentOffset(); }
 
-private:
+  private:
     TMyParser parser_;
 };
 

@@ -1,7 +1,6 @@
 #include "script/MyParser.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -14,7 +13,9 @@ struct Tok {
     bool operator==(const Tok&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Tok& t) { return out << "{" << t.code << ", \"" << t.text << "\"}"; }
+std::ostream& operator<<(std::ostream& out, const Tok& t) {
+    return out << "{" << t.code << ", \"" << t.text << "\"}";
+}
 
 // The token stream under the script engine's settings (blanks kept, keywords as written).
 std::vector<Tok> ScriptTokens(std::string_view text) {
@@ -24,7 +25,8 @@ std::vector<Tok> ScriptTokens(std::string_view text) {
     parser.SetDecimalSeparator('.');
     std::vector<Tok> tokens;
     std::string token;
-    for (int code; (code = parser.GetNext(token)) != TokenEnd;) tokens.push_back({code, token});
+    for (int code; (code = parser.GetNext(token)) != TokenEnd;)
+        tokens.push_back({code, token});
     return tokens;
 }
 
@@ -68,16 +70,39 @@ TEST(MyParser, TokenStreams) {
         {"`open", {{Id, "`open"}}},
         {"_x1 $y", {{Id, "_x1"}, {Bl, " "}, {Sym, "$"}, {Id, "y"}}},
         {"*=:,./;", {{1, "*"}, {2, "="}, {3, ":"}, {4, ","}, {5, "."}, {7, "/"}, {8, ";"}}},
-        {"(){}[]?&@!~^|%+<>", {{Sym, "("}, {Sym, ")"}, {Sym, "{"}, {Sym, "}"}, {Sym, "["}, {Sym, "]"},
-                               {Sym, "?"}, {Sym, "&"}, {Sym, "@"}, {Sym, "!"}, {Sym, "~"}, {Sym, "^"},
-                               {Sym, "|"}, {Sym, "%"}, {Sym, "+"}, {Sym, "<"}, {Sym, ">"}}},
+        {"(){}[]?&@!~^|%+<>",
+         {{Sym, "("},
+          {Sym, ")"},
+          {Sym, "{"},
+          {Sym, "}"},
+          {Sym, "["},
+          {Sym, "]"},
+          {Sym, "?"},
+          {Sym, "&"},
+          {Sym, "@"},
+          {Sym, "!"},
+          {Sym, "~"},
+          {Sym, "^"},
+          {Sym, "|"},
+          {Sym, "%"},
+          {Sym, "+"},
+          {Sym, "<"},
+          {Sym, ">"}}},
         {"\xd6\xd0\xce\xc4 x", {{Id, "\xd6\xd0\xce\xc4"}, {Bl, " "}, {Id, "x"}}},
         {"create Function PROCEDURE trigger straight_join",
-         {{KeywordCreate, "create"}, {Bl, " "}, {KeywordFunction, "Function"}, {Bl, " "},
-          {KeywordProcedure, "PROCEDURE"}, {Bl, " "}, {KeywordTrigger, "trigger"}, {Bl, " "}, {46, "straight_join"}}},
+         {{KeywordCreate, "create"},
+          {Bl, " "},
+          {KeywordFunction, "Function"},
+          {Bl, " "},
+          {KeywordProcedure, "PROCEDURE"},
+          {Bl, " "},
+          {KeywordTrigger, "trigger"},
+          {Bl, " "},
+          {46, "straight_join"}}},
         {"ANDX ASC DESC", {{Id, "ANDX"}, {Bl, " "}, {Id, "ASC"}, {Bl, " "}, {18, "DESC"}}},
     };
-    for (const auto& c : cases) EXPECT_EQ(ScriptTokens(c.text), c.tokens) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(ScriptTokens(c.text), c.tokens) << c.text;
 }
 
 // Every keyword of the table is found, in any letter case, with its code.
@@ -88,7 +113,8 @@ TEST(MyParser, KeywordTable) {
     for (const auto& entry : keywords) {
         EXPECT_EQ(entry.Code, expectedCode++);
         std::string lower(entry.Word);
-        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         for (const std::string& spelling : {std::string(entry.Word), lower}) {
             auto tokens = ScriptTokens(spelling);
             ASSERT_EQ(tokens.size(), 1u) << spelling;
@@ -118,7 +144,8 @@ TEST(MyParser, Settings) {
         parser.KeepQuotes = c.keepQuotes;
         std::vector<Tok> tokens;
         std::string token;
-        for (int code; (code = parser.GetNext(token)) != TokenEnd;) tokens.push_back({code, token});
+        for (int code; (code = parser.GetNext(token)) != TokenEnd;)
+            tokens.push_back({code, token});
         EXPECT_EQ(tokens, c.tokens) << c.text;
     }
 }
@@ -127,7 +154,8 @@ TEST(MyParser, Settings) {
 // once the quotes of each string are put back.
 TEST(MyParser, EveryCharacterComesBackInOneToken) {
     const std::string texts[] = {
-        "-- Header\r\n/*!40101 SET NAMES utf8 */;\r\nINSERT INTO `t` VALUES (1,'a;b',\"c\\\"d\"),(2.5,NULL);\r\n",
+        "-- Header\r\n/*!40101 SET NAMES utf8 */;\r\nINSERT INTO `t` VALUES "
+        "(1,'a;b',\"c\\\"d\"),(2.5,NULL);\r\n",
         "DELIMITER $$\r\nCREATE PROCEDURE `p`() BEGIN SELECT 1; END $$\r\nDELIMITER ;\r\n# done",
         "a#b\n--x\n-- y\n/*/ z */ 'it''s' `q``q` $v\t1.5.6 _a$b \x80\xff",
         "'unterminated \\' string",
@@ -146,7 +174,8 @@ TEST(MyParser, EveryCharacterComesBackInOneToken) {
             if (code == TokenString) {
                 rebuilt += text[start];
                 rebuilt += token;
-                if (parser.CurrentOffset() - start == static_cast<int64_t>(token.size()) + 2) rebuilt += text[start];
+                if (parser.CurrentOffset() - start == static_cast<int64_t>(token.size()) + 2)
+                    rebuilt += text[start];
             } else {
                 EXPECT_EQ(text.substr(start, token.size()), token);
                 rebuilt += token;
@@ -172,18 +201,17 @@ TEST(MyParser, OffsetsAndColumns) {
         int index;
         int64_t offset, column;
     } cases[] = {
-        {"/", 0, 0, 0},
-        {"a\r\n/", 2, 3, 0},
-        {"a\n  /", 2, 4, 2},
-        {"ab /", 2, 3, 3},
-        {"x /* \n */ /", 4, 10, 10},  // a line break inside a comment does not move the line start
-        {"'a\nb' /", 2, 6, 6},        // nor does one inside a string
+        {"/", 0, 0, 0},          {"a\r\n/", 2, 3, 0},         {"a\n  /", 2, 4, 2},
+        {"ab /", 2, 3, 3},       {"x /* \n */ /", 4, 10, 10}, // a line break inside a comment does not move
+                                                              // the line start
+        {"'a\nb' /", 2, 6, 6},                                // nor does one inside a string
         {"a\r\n\r\nb", 2, 5, 0},
     };
     for (const auto& c : cases) {
         TMyParser parser(c.text);
         parser.SkipBlanks = false;
-        for (int i = 0; i <= c.index; ++i) parser.GetNext(token);
+        for (int i = 0; i <= c.index; ++i)
+            parser.GetNext(token);
         EXPECT_EQ(parser.TokenOffset(), c.offset) << c.text;
         EXPECT_EQ(parser.TokenColumn(), c.column) << c.text;
     }

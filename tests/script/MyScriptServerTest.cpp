@@ -6,7 +6,6 @@
 #include "tests/support/TestServer.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -63,18 +62,26 @@ TEST(MyScriptServer, DumpLikeScriptWithAFailingStatement) {
     EXPECT_NE(shown[0].find("no_such_table"), std::string::npos) << shown[0];
 
     // Read back through the stock client on its own session: what the script did is committed.
-    EXPECT_EQ(server.Client("SELECT id, HEX(s) FROM t ORDER BY id", db),
-              "1\t" "613B62\n"
-              "2\t" "633B2264\n"
-              "3\t" "41542654\n"
-              "4\t" "3A78\n"
-              "5\t" "3F\n"
-              "6\t" "6C696E650A627265616B0D656E64\n"
-              "107\t" "7821\n");
+    EXPECT_EQ(server.Client("SELECT id, HEX(s) FROM t ORDER BY id", db), "1\t"
+                                                                         "613B62\n"
+                                                                         "2\t"
+                                                                         "633B2264\n"
+                                                                         "3\t"
+                                                                         "41542654\n"
+                                                                         "4\t"
+                                                                         "3A78\n"
+                                                                         "5\t"
+                                                                         "3F\n"
+                                                                         "6\t"
+                                                                         "6C696E650A627265616B0D656E64\n"
+                                                                         "107\t"
+                                                                         "7821\n");
     EXPECT_EQ(server.Client("SELECT n FROM log ORDER BY n", db), "1\n2\n3\n");
-    EXPECT_EQ(server.Client("SELECT ROUTINE_NAME FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA='" + db +
-                                "' UNION ALL SELECT TRIGGER_NAME FROM information_schema.TRIGGERS WHERE "
-                                "TRIGGER_SCHEMA='" + db + "'"),
+    EXPECT_EQ(server.Client("SELECT ROUTINE_NAME FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA='" +
+                            db +
+                            "' UNION ALL SELECT TRIGGER_NAME FROM information_schema.TRIGGERS WHERE "
+                            "TRIGGER_SCHEMA='" +
+                            db + "'"),
               "p\nt_bi\n");
 }
 
@@ -98,20 +105,22 @@ TEST(MyScriptServer, StockDumpRestoresTheSameDatabase) {
     const auto& server = TestServer::Get();
     const std::string source = server.FreshDatabase("kesto_script_stock_source");
     const std::string target = server.FreshDatabase("kesto_script_stock_target");
-    server.Client("CREATE TABLE t (id INT PRIMARY KEY AUTO_INCREMENT, s TEXT, b BLOB, d DATETIME(3));\n"
-                  "CREATE TABLE log (n INT);\n"
-                  "INSERT INTO t (s, b, d) VALUES ('a;b', 0x00FF3B27, '2024-01-02 03:04:05.678'),"
-                  " ('it''s \\\\ \"q\" ;; $$', NULL, NULL), (CONCAT('line', CHAR(10), 'next', CHAR(13)), '', NULL);\n"
-                  "CREATE VIEW v AS SELECT id, s FROM t WHERE id > 1;\n"
-                  "DELIMITER //\n"
-                  "CREATE PROCEDURE p(IN x INT)\nBEGIN\n  INSERT INTO log VALUES (x);\n  SELECT 'a;b';\nEND//\n"
-                  "CREATE FUNCTION f(x INT) RETURNS INT DETERMINISTIC\nBEGIN\n  DECLARE y INT;\n  SET y = x + 1;\n"
-                  "  RETURN y;\nEND//\n"
-                  "CREATE TRIGGER t_bi BEFORE INSERT ON t FOR EACH ROW\nBEGIN\n  SET NEW.s = CONCAT(NEW.s, ';');\n"
-                  "  INSERT INTO log VALUES (NEW.id);\nEND//\n"
-                  "DELIMITER ;\n",
-                  source);
-    const std::string dumpArgs = server.ClientArgs() + " --routines --triggers --skip-dump-date --skip-comments ";
+    server.Client(
+        "CREATE TABLE t (id INT PRIMARY KEY AUTO_INCREMENT, s TEXT, b BLOB, d DATETIME(3));\n"
+        "CREATE TABLE log (n INT);\n"
+        "INSERT INTO t (s, b, d) VALUES ('a;b', 0x00FF3B27, '2024-01-02 03:04:05.678'),"
+        " ('it''s \\\\ \"q\" ;; $$', NULL, NULL), (CONCAT('line', CHAR(10), 'next', CHAR(13)), '', NULL);\n"
+        "CREATE VIEW v AS SELECT id, s FROM t WHERE id > 1;\n"
+        "DELIMITER //\n"
+        "CREATE PROCEDURE p(IN x INT)\nBEGIN\n  INSERT INTO log VALUES (x);\n  SELECT 'a;b';\nEND//\n"
+        "CREATE FUNCTION f(x INT) RETURNS INT DETERMINISTIC\nBEGIN\n  DECLARE y INT;\n  SET y = x + 1;\n"
+        "  RETURN y;\nEND//\n"
+        "CREATE TRIGGER t_bi BEFORE INSERT ON t FOR EACH ROW\nBEGIN\n  SET NEW.s = CONCAT(NEW.s, ';');\n"
+        "  INSERT INTO log VALUES (NEW.id);\nEND//\n"
+        "DELIMITER ;\n",
+        source);
+    const std::string dumpArgs =
+        server.ClientArgs() + " --routines --triggers --skip-dump-date --skip-comments ";
     int code = 0;
     const std::string dump = test::RunCommand("mariadb-dump " + dumpArgs + source, code);
     ASSERT_EQ(code, 0) << dump;

@@ -6,7 +6,6 @@
 #include "script/MyScript.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -53,13 +52,15 @@ TEST(MyScriptSplit, Statements) {
         {"-- header\r\n-- more\r\n\r\nDROP TABLE t;", {"-- header\r\n-- more\r\n\r\nDROP TABLE t"}},
         {"/*!40000 ALTER TABLE `t` DISABLE KEYS */;", {"/*!40000 ALTER TABLE `t` DISABLE KEYS */"}},
         {"LOCK TABLES `t` WRITE;", {"LOCK TABLES `t` WRITE"}},
-        {"INSERT INTO `t` VALUES\r\n  (1,'a;b'),\r\n  (2,'c');", {"INSERT INTO `t` VALUES\r\n  (1,'a;b'),\r\n  (2,'c')"}},
+        {"INSERT INTO `t` VALUES\r\n  (1,'a;b'),\r\n  (2,'c');",
+         {"INSERT INTO `t` VALUES\r\n  (1,'a;b'),\r\n  (2,'c')"}},
         {"SELECT 'line\nbreak\r', 2;", {"SELECT 'line\nbreak\r', 2"}},
         {"SELECT 1 DELIMITER $$;", {"SELECT 1 DELIMITER $$"}},
         {"DELIMITER;", {"DELIMITER"}},
         {"SELECT 1  \r\n", {"SELECT 1"}}, // trailing blanks of the text are not part of it
     };
-    for (const auto& c : cases) EXPECT_EQ(Split(c.text), c.statements) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(Split(c.text), c.statements) << c.text;
 }
 
 TEST(MyScriptSplit, DelimiterCommands) {
@@ -68,7 +69,8 @@ TEST(MyScriptSplit, DelimiterCommands) {
         Statements statements;
         std::string delimiterAfter;
     } cases[] = {
-        {"DELIMITER $$\r\nDROP PROCEDURE IF EXISTS `p` $$\r\nCREATE PROCEDURE `p`() BEGIN SELECT 1; END $$\r\n"
+        {"DELIMITER $$\r\nDROP PROCEDURE IF EXISTS `p` $$\r\nCREATE PROCEDURE `p`() BEGIN SELECT 1; END "
+         "$$\r\n"
          "DELIMITER ;",
          {"!DELIMITER $$", "DROP PROCEDURE IF EXISTS `p` ", "CREATE PROCEDURE `p`() BEGIN SELECT 1; END ",
           "!DELIMITER ;"},
@@ -76,16 +78,22 @@ TEST(MyScriptSplit, DelimiterCommands) {
         {"delimiter //\r\nSELECT 1//\r\ndelimiter ;\r\nSELECT 2;",
          {"!delimiter //", "SELECT 1", "!delimiter ;", "SELECT 2"},
          ";"},
-        {"DELIMITER $$\nSELECT 1 $$\nSELECT END$$ x $$", {"!DELIMITER $$", "SELECT 1 ", "SELECT END$$ x "}, "$$"},
+        {"DELIMITER $$\nSELECT 1 $$\nSELECT END$$ x $$",
+         {"!DELIMITER $$", "SELECT 1 ", "SELECT END$$ x "},
+         "$$"},
         {"DELIMITER $$;", {"!DELIMITER $$"}, "$$"},
         {"DELIMITER ;", {"!DELIMITER ;"}, ";"},
         {"DELIMITER ;;\nSELECT 1; SELECT 2 ;;", {"!DELIMITER ;;", "SELECT 1; SELECT 2 "}, ";;"},
         {"DELIMITER", {"DELIMITER"}, ";"},
         {"DELIMITER ", {"DELIMITER"}, ";"}, // trailing blanks are not part of the text
-        {"DELIMITER ;;\nCREATE TRIGGER t BEFORE INSERT ON x FOR EACH ROW BEGIN SET @a=1; END ;;\nDELIMITER ;\n",
-         {"!DELIMITER ;;", "CREATE TRIGGER t BEFORE INSERT ON x FOR EACH ROW BEGIN SET @a=1; END ", "!DELIMITER ;"},
+        {"DELIMITER ;;\nCREATE TRIGGER t BEFORE INSERT ON x FOR EACH ROW BEGIN SET @a=1; END ;;\nDELIMITER "
+         ";\n",
+         {"!DELIMITER ;;", "CREATE TRIGGER t BEFORE INSERT ON x FOR EACH ROW BEGIN SET @a=1; END ",
+          "!DELIMITER ;"},
          ";"},
-        {"DELIMITER ;;\n/*!50003 CREATE PROCEDURE p() SELECT 1 */;;\n", {"!DELIMITER ;;", "/*!50003 CREATE PROCEDURE p() SELECT 1 */"}, ";;"},
+        {"DELIMITER ;;\n/*!50003 CREATE PROCEDURE p() SELECT 1 */;;\n",
+         {"!DELIMITER ;;", "/*!50003 CREATE PROCEDURE p() SELECT 1 */"},
+         ";;"},
         {"DELIMITER /*x*/ \nSELECT 1 /*x*/", {"!DELIMITER /*x*/", "SELECT 1 "}, "/*x*/"},
         {"DELIMITER go\nSELECT 1 go SELECT 2 GO go", {"!DELIMITER go", "SELECT 1 ", "SELECT 2 GO "}, "go"},
         {"DELIMITER $$\nDELIMITER ;$$SELECT 1;", {"!DELIMITER $$", "!DELIMITER ;", "SELECT 1"}, ";"},
@@ -101,7 +109,8 @@ TEST(MyScriptSplit, DelimiterCommands) {
 TEST(MyScriptSplit, DelimiterSurvivesNewText) {
     TMyScript script;
     EXPECT_EQ(Split(script, "DELIMITER $$"), Statements{"!DELIMITER $$"});
-    EXPECT_EQ(Split(script, "SELECT 1; SELECT 2 $$ SELECT 3"), (Statements{"SELECT 1; SELECT 2 ", "SELECT 3"}));
+    EXPECT_EQ(Split(script, "SELECT 1; SELECT 2 $$ SELECT 3"),
+              (Statements{"SELECT 1; SELECT 2 ", "SELECT 3"}));
     script.SQL().Add("SELECT 4 $$");
     EXPECT_EQ(script.CurrentDelimiter(), "$$");
 }
@@ -126,7 +135,8 @@ TEST(MyScriptSplit, RoutineBodies) {
         {"SELECT 4\n /2;", {"SELECT 4\n /2"}},
         {"/\nSELECT 1", {"SELECT 1"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(Split(c.text), c.statements) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(Split(c.text), c.statements) << c.text;
 }
 
 TEST(MyScriptSplit, ScanOffset) {
@@ -185,7 +195,8 @@ TEST(Macros, ScanAndExpand) {
     TMacros macros;
     macros.Scan("SELECT '&x', a&x, b&y, '&AT&T', ':p', '?', &select FROM &tbl /* &z */ WHERE c=`&q` && &x");
     std::vector<std::string> names;
-    for (int i = 0; i < macros.Count(); ++i) names.push_back(macros[i].Name);
+    for (int i = 0; i < macros.Count(); ++i)
+        names.push_back(macros[i].Name);
     EXPECT_EQ(names, (std::vector<std::string>{"x", "y", "select", "tbl"}));
     EXPECT_FALSE(macros.AnyActive());
 
@@ -228,7 +239,8 @@ TEST(MyScriptErrors, ErrorActions) {
         script.SetText("SELECT 1;\r\n SELECT 2 ;");
         Statements reported;
         if (c.assignHandler) {
-            script.OnError = [&](TMyScript& sender, const std::exception& e, std::string sql, TErrorAction& action) {
+            script.OnError = [&](TMyScript& sender, const std::exception& e, std::string sql,
+                                 TErrorAction& action) {
                 EXPECT_EQ(&sender, &script);
                 EXPECT_STREQ(e.what(), "Connection is not defined");
                 EXPECT_EQ(action, eaException);

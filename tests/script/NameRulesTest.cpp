@@ -22,11 +22,12 @@ TEST(MySQLInfo, NameNeedsQuoting) {
         std::string name;
         bool needs;
     } cases[] = {
-        {"", false},       {"t1", false},  {"t$1", false},   {"Select", false}, {"ORDER", false},
-        {"1t", true},      {"_tmp", true}, {"$t", true},     {"a-b", true},     {"my db", true},
-        {"`t`", true},     {"\"t\"", true}, {"a.b", true},   {"\xe8\xa1\xa8", true}, {"a\xe8", true},
+        {"", false},   {"t1", false},   {"t$1", false}, {"Select", false},      {"ORDER", false},
+        {"1t", true},  {"_tmp", true},  {"$t", true},   {"a-b", true},          {"my db", true},
+        {"`t`", true}, {"\"t\"", true}, {"a.b", true},  {"\xe8\xa1\xa8", true}, {"a\xe8", true},
     };
-    for (const auto& c : cases) EXPECT_EQ(MySQLInfo().NameNeedsQuoting(c.name), c.needs) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(MySQLInfo().NameNeedsQuoting(c.name), c.needs) << c.name;
 }
 
 TEST(MySQLInfo, QuoteAndUnquoteName) {
@@ -43,8 +44,8 @@ TEST(MySQLInfo, QuoteAndUnquoteName) {
         {"\"ab\"", "\"ab\"", "ab"},
         {"'ab'", "'ab'", "ab"},
         {"\"a\"\"b\"", "\"a\"\"b\"", "a\"b"},
-        {"`a`tail`", "`a`tail`", "a"},  // what follows the closing quote is dropped
-        {"`a``", "`a``", "a"},          // ends in a doubled quote: the last one still closes
+        {"`a`tail`", "`a`tail`", "a"}, // what follows the closing quote is dropped
+        {"`a``", "`a``", "a"},         // ends in a doubled quote: the last one still closes
         {"`", "````", "`"},
         {"`ab\"", "```ab\"`", "`ab\""}, // mixed pair: not quoted
     };
@@ -144,10 +145,17 @@ TEST(ManagerNameRules, QuotingAsNeeded) {
         bool needs;
         std::string quoted;
     } cases[] = {
-        {"", false, ""},        {"1t", false, "1t"},         {"_t", false, "_t"},
-        {"a#b", false, "a#b"},  {"a@b", false, "a@b"},       {"t$1", false, "t$1"},
-        {"a b", true, "`a b`"}, {"`a b`", true, "`a b`"},   {"`ab`", false, "`ab`"},
-        {"a`b", true, "`a`b`"}, {"\xe8\xa1\xa8", true, "`\xe8\xa1\xa8`"},
+        {"", false, ""},
+        {"1t", false, "1t"},
+        {"_t", false, "_t"},
+        {"a#b", false, "a#b"},
+        {"a@b", false, "a@b"},
+        {"t$1", false, "t$1"},
+        {"a b", true, "`a b`"},
+        {"`a b`", true, "`a b`"},
+        {"`ab`", false, "`ab`"},
+        {"a`b", true, "`a`b`"},
+        {"\xe8\xa1\xa8", true, "`\xe8\xa1\xa8`"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(manager::IsBracketNeeds(c.name), c.needs) << c.name;

@@ -8,11 +8,11 @@
 // - the splitter's statements never hold more than the text (plus a closing quote).
 
 #include "platform/Errors.h"
-#include "script/ManagerNameRules.h"
 #include "script/Macros.h"
+#include "script/ManagerNameRules.h"
 #include "script/MyParser.h"
-#include "script/MyScript.h"
 #include "script/MySQLInfo.h"
+#include "script/MyScript.h"
 #include "script/StatementSplitter.h"
 
 #include <cstdint>
@@ -43,7 +43,8 @@ void FuzzLexer(std::string_view text, uint8_t settings) {
             const int64_t start = parser.CurrentOffset();
             const int code = parser.Next();
             const std::string_view token = parser.TokenText();
-            Check(parser.CurrentOffset() >= previous && parser.CurrentOffset() <= static_cast<int64_t>(text.size()));
+            Check(parser.CurrentOffset() >= previous &&
+                  parser.CurrentOffset() <= static_cast<int64_t>(text.size()));
             Check(parser.TokenOffset() == start && parser.TokenColumn() >= 0);
             previous = parser.CurrentOffset();
             if (code == TokenEnd) break;
@@ -72,7 +73,8 @@ void FuzzSplitter(std::string_view text, const std::string& delimiter) {
     int64_t previous = 0;
     try {
         while (splitter.FindNext(current, found)) {
-            Check(splitter.CurrentOffset() >= previous && splitter.CurrentOffset() <= static_cast<int64_t>(text.size()));
+            Check(splitter.CurrentOffset() >= previous &&
+                  splitter.CurrentOffset() <= static_cast<int64_t>(text.size()));
             Check(found.Text.size() <= text.size() + 1);
             previous = splitter.CurrentOffset();
             if (found.IsDelimiterCommand && !found.NewDelimiter.empty()) current = found.NewDelimiter;
@@ -93,13 +95,15 @@ void FuzzScript(std::string_view text) {
     for (std::string_view part : {text.substr(0, half), text.substr(half)}) {
         script.SetText(std::string(part));
         try {
-            while (script.ExecuteNextStatement()) Check(script.ScanOffset() <= static_cast<int64_t>(part.size()));
+            while (script.ExecuteNextStatement())
+                Check(script.ScanOffset() <= static_cast<int64_t>(part.size()));
         } catch (const ParserError&) {
         }
         Check(statements <= static_cast<int64_t>(text.size()) + 2);
     }
     TMacros& macros = script.Macros();
-    for (int i = 0; i < macros.Count(); ++i) macros[i].SetValue("v");
+    for (int i = 0; i < macros.Count(); ++i)
+        macros[i].SetValue("v");
     try {
         (void)macros.Expand(text);
     } catch (const ParserError&) {
