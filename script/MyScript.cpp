@@ -79,7 +79,8 @@ bool TMyScript::ExecuteNextStatement() {
         splitter_.reset();
         return false;
     }
-    scanOffset_ = splitter_->CurrentOffset();
+    // A handler may have given the script a new text; its scan starts at its beginning.
+    if (splitter_) scanOffset_ = splitter_->CurrentOffset();
     return true;
 }
 

@@ -173,6 +173,20 @@ TEST(MyScriptSplit, BeforeExecuteSeesEveryStatementOnce) {
     EXPECT_EQ(events, 1);
 }
 
+TEST(MyScriptSplit, HandlerGivingANewTextRestartsTheScan) {
+    TMyScript script;
+    Statements found;
+    script.BeforeExecute = [&](TMyScript& sender, std::string& sql, bool& omit) {
+        found.push_back(sql);
+        omit = true;
+        if (sql == "SELECT 1") sender.SetText("SELECT 3; SELECT 4");
+    };
+    script.SetText("SELECT 1; SELECT 2");
+    while (script.ExecuteNextStatement()) {
+    }
+    EXPECT_EQ(found, (Statements{"SELECT 1", "SELECT 3", "SELECT 4"}));
+}
+
 TEST(MyScriptSplit, TextIsKeptAsGiven) {
     TMyScript script;
     script.SetText("SELECT 'a\nb';\n");
