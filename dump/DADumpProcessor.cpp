@@ -1,6 +1,7 @@
 #include "dump/DADumpProcessor.h"
 
 #include "dump/DADump.h"
+#include "dump/ScriptLines.h"
 #include "platform/Errors.h"
 #include "platform/mysql/MyQuery.h"
 #include "script/MySQLInfo.h"
@@ -42,16 +43,7 @@ void TDADumpProcessor::CheckDumpQuery(const std::string& query) {
 void TDADumpProcessor::EmitLine(std::string_view line) { owner_->EmitLine(line); }
 
 void TDADumpProcessor::EmitText(std::string_view text) {
-    if (auto nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c != '\r' && c != '\n') continue;
-        EmitLine(text.substr(start, i - start));
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < text.size()) EmitLine(text.substr(start));
+    ForEachScriptLine(text, [this](std::string_view line) { EmitLine(line); });
 }
 
 void TDADumpProcessor::EmitFormatted(std::string_view templateText, std::string_view text) {

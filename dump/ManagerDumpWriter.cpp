@@ -1,7 +1,9 @@
 #include "dump/ManagerDumpWriter.h"
 
+#include "dump/DumpHeader.h"
+#include "dump/RowStatements.h"
+#include "dump/ScriptLines.h"
 #include "dump/SqlLiteral.h"
-#include "platform/DateTimeText.h"
 #include "platform/Errors.h"
 #include "platform/mysql/MyConnection.h"
 #include "platform/mysql/MyQuery.h"
@@ -11,32 +13,6 @@ namespace kesto::manager {
 namespace {
 
 constexpr const char* kEngineVersion = "4.30.0.10";
-// An extended statement is closed once its length plus twice its last row passes this.
-constexpr int64_t kStatementBytes = 16384;
-
-constexpr std::string_view kHeaderTemplate =
-    "-- Dump engine version: %s\r\n"
-    "-- MySQL server version: %s\r\n"
-    "-- MySQL client version: %s\r\n"
-    "-- Script date %s\r\n"
-    "-- ---------------------------------------------------------------------- \r\n"
-    "-- Server: %s\r\n"
-    "-- Database: %s\r\n";
-
-std::string Fill(std::string_view templateText, std::initializer_list<std::string_view> values) {
-    std::string text;
-    auto value = values.begin();
-    for (size_t i = 0; i < templateText.size(); ++i) {
-        if (templateText.substr(i, 2) == "%s" && value != values.end()) {
-            text += *value++;
-            ++i;
-        } else {
-            text += templateText[i];
-        }
-    }
-    return text;
-}
-
 // Account parts are quoted as names here, not as strings; an empty part still needs its quotes.
 std::string AccountPart(const std::string& part) {
     std::string quoted = QuoteNameIfNeeded(part);
@@ -122,18 +98,14 @@ void TManagerDumpWriter::Run() {
 }
 
 void TManagerDumpWriter::EmitText(std::string_view text) {
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n') continue;
-        dump_.EmitLine(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < text.size()) dump_.EmitLine(text.substr(start));
+    ForEachScriptLine(text, [this](std::string_view line) { dump_.EmitLine(line); });
 }
 
 void TManagerDumpWriter::EmitBanner(std::string_view templateText, std::string_view name) {
-    if (options_.GenerateHeader) EmitText(Fill(templateText, {name}));
+    if (!options_.GenerateHeader) return;
+    std::string banner(templateText);
+    banner.replace(banner.find("%s"), 2, name);
+    EmitText(banner);
 }
 
 void TManagerDumpWriter::ReportProgress(const std::string& name, int num, int count, int percent) {
@@ -142,10 +114,7 @@ void TManagerDumpWriter::ReportProgress(const std::string& name, int num, int co
 
 void TManagerDumpWriter::DumpHeader() {
     // One line holding the whole block: the sink's line end makes the second empty line.
-    dump_.EmitLine(Fill(kHeaderTemplate,
-                        {kEngineVersion, connection_.ServerVersion(), connection_.ClientVersion(),
-                         HeaderDateTimeText(NowLocal()), connection_.Server(), connection_.Database()}) +
-                   "\r\n");
+    dump_.EmitLine(DumpHeaderText(kEngineVersion, &connection_));
 }
 
 void TManagerDumpWriter::DumpDatabase() {
@@ -273,51 +242,17 @@ void TManagerDumpWriter::WriteRows(const std::string& name, int num, int count, 
     q.Open(); // rows stream one at a time: memory stays flat whatever the table's size
     const std::string head =
         (options_.UseDelayedIns ? "INSERT DELAYED INTO " : "INSERT INTO ") + name + " VALUES";
-    TRowBuffer row;
-    auto appendValues = [&] {
-        for (int i = 0; i < q.FieldCount(); ++i) {
-            if (i > 0) row.Append(", ");
-            AppendManagerLiteral(row, q.Field(i));
-        }
-    };
-    auto percent = [rowCount](int64_t n) {
-        return static_cast<int>(static_cast<double>(n) * 100.0 / rowCount);
-    };
     try {
-        int64_t n = 0;
-        bool open = false;
-        int64_t length = 0;
-        while (!q.Eof()) {
-            ReportProgress(name, num, count, percent(++n));
-            row.Clear();
-            if (!options_.UseExtSyntax) {
-                row.Append(head);
-                row.Append(" (");
-                appendValues();
-                row.Append(");");
-                dump_.EmitLine(row.View());
-                q.Next();
-                continue;
-            }
-            if (!open) {
-                dump_.EmitLine(head);
-                length = static_cast<int64_t>(head.size()) + 2;
-                open = true;
-            }
-            row.Append("  (");
-            appendValues();
-            row.Append(')');
-            const auto t = static_cast<int64_t>(row.Size());
-            q.Next();
-            length += t + 2;
-            if (q.Eof() || length > kStatementBytes - 2 * t) {
-                row.Append(';');
-                open = false;
-            } else {
-                row.Append(',');
-            }
-            dump_.EmitLine(row.View());
-        }
+        WriteRowStatements(
+            q, {head, options_.UseExtSyntax, 0}, rowCount,
+            [&](TRowBuffer& row) {
+                for (int i = 0; i < q.FieldCount(); ++i) {
+                    if (i > 0) row.Append(", ");
+                    AppendManagerLiteral(row, q.Field(i));
+                }
+            },
+            [this](std::string_view line) { dump_.EmitLine(line); },
+            [&](int percent) { ReportProgress(name, num, count, percent); });
     } catch (...) {
         q.Close();
         throw;

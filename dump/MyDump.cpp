@@ -1,7 +1,7 @@
 #include "dump/MyDump.h"
 
+#include "dump/DumpHeader.h"
 #include "dump/MyServices.h"
-#include "platform/DateTimeText.h"
 #include "platform/Errors.h"
 #include "platform/mysql/MyConnection.h"
 #include "script/MySQLInfo.h"
@@ -10,30 +10,6 @@ namespace kesto {
 namespace {
 
 constexpr const char* kEngineVersion = "7.6.11";
-
-constexpr const char* kHeaderTemplate = "-- Dump engine version: %s\r\n"
-                                        "-- MySQL server version: %s\r\n"
-                                        "-- MySQL client version: %s\r\n"
-                                        "-- Script date %s\r\n"
-                                        "-- ---------------------------------------------------------------------- \r\n"
-                                        "-- Server: %s\r\n"
-                                        "-- Database: %s\r\n"
-                                        "\r\n";
-
-std::string FillTemplate(std::string_view templateText, std::initializer_list<std::string_view> values) {
-    std::string text;
-    auto value = values.begin();
-    for (size_t i = 0; i < templateText.size(); ++i) {
-        if (templateText[i] == '%' && i + 1 < templateText.size() && templateText[i + 1] == 's' &&
-            value != values.end()) {
-            text += *value++;
-            ++i;
-        } else {
-            text += templateText[i];
-        }
-    }
-    return text;
-}
 
 } // namespace
 
@@ -130,14 +106,7 @@ void TMyDump::Assign(const TDADump& source) {
     }
 }
 
-std::string TMyDump::HeaderText() {
-    std::string serverVersion = connection_ ? connection_->ServerVersion() : "";
-    std::string clientVersion = connection_ ? connection_->ClientVersion() : "";
-    std::string server = connection_ ? connection_->Server() : "";
-    std::string database = connection_ ? connection_->Database() : "";
-    return FillTemplate(kHeaderTemplate, {kEngineVersion, serverVersion, clientVersion,
-                                          HeaderDateTimeText(NowLocal()), server, database});
-}
+std::string TMyDump::HeaderText() { return DumpHeaderText(kEngineVersion, connection_); }
 
 const char* TMyDump::WriterClassName() const { return TMyDumpProcessor::kClassName; }
 

@@ -3,22 +3,13 @@
 
 #include "dump/MyDump.h"
 #include "dump/MyServices.h"
-#include "dump/RowBuffer.h"
+#include "dump/RowStatements.h"
 #include "dump/SqlLiteral.h"
 #include "platform/Errors.h"
 #include "platform/mysql/MyConnection.h"
 #include "platform/mysql/MyQuery.h"
 
 namespace kesto {
-namespace {
-
-// An extended statement is closed once its length plus twice its last row passes this.
-constexpr int64_t kStatementBytes = 16384;
-
-int RowPercent(int64_t row, int64_t rowCount) { return static_cast<int>(static_cast<double>(row) * 100.0 / rowCount); }
-
-} // namespace
-
 std::string TCustomMyDumpProcessor::InsertPrefix() const {
     switch (insertType_) {
     case itInsert: return useDelayedIns_ ? "INSERT DELAYED INTO " : "INSERT INTO ";
@@ -87,60 +78,17 @@ void TCustomMyDumpProcessor::DumpTableData(const std::string& name, int objectNu
 
 void TCustomMyDumpProcessor::WriteRows(TMyQuery& q, const std::string& name, int objectNum, int objectCount,
                                        int64_t rowCount, const std::string& head, const std::vector<int>& columns) {
-    TMyConnection& connection = Connection();
-    const TLiteralRules rules = TLiteralRules::For(connection.BackslashEscapes(), charsetName_, hexBlob_);
-    const int64_t batch = commitBatchSize_;
-    TRowBuffer row;
-
-    auto appendValues = [&] {
-        for (size_t i = 0; i < columns.size(); ++i) {
-            if (i > 0) row.Append(", ");
-            AppendValueLiteral(row, q.Field(columns[i]), rules);
-        }
-    };
-
-    int64_t n = 0;
-    if (useExtSyntax_) {
-        bool open = false;
-        int64_t length = 0;
-        while (!q.Eof()) {
-            ReportProgress(name, objectNum, objectCount, RowPercent(++n, rowCount));
-            if (!open) {
-                if (batch > 0) EmitLine("BEGIN;");
-                EmitLine(head);
-                length = static_cast<int64_t>(head.size()) + 2;
-                open = true;
+    const TLiteralRules rules = TLiteralRules::For(Connection().BackslashEscapes(), charsetName_, hexBlob_);
+    WriteRowStatements(
+        q, {head, useExtSyntax_, commitBatchSize_}, rowCount,
+        [&](TRowBuffer& row) {
+            for (size_t i = 0; i < columns.size(); ++i) {
+                if (i > 0) row.Append(", ");
+                AppendValueLiteral(row, q.Field(columns[i]), rules);
             }
-            row.Clear();
-            row.Append("  (");
-            appendValues();
-            row.Append(')');
-            const auto t = static_cast<int64_t>(row.Size());
-            q.Next();
-            length += t + 2;
-            if (q.Eof() || length > kStatementBytes - 2 * t) {
-                row.Append(';');
-                if (batch > 0) row.Append("\r\nCOMMIT;");
-                open = false;
-            } else {
-                row.Append(',');
-            }
-            EmitLine(row.View());
-        }
-        return;
-    }
-    while (!q.Eof()) {
-        ReportProgress(name, objectNum, objectCount, RowPercent(++n, rowCount));
-        if (batch > 0 && (n - 1) % batch == 0) EmitLine("BEGIN;");
-        row.Clear();
-        row.Append(head);
-        row.Append(" (");
-        appendValues();
-        row.Append(");");
-        EmitLine(row.View());
-        q.Next();
-        if (batch > 0 && (n % batch == 0 || q.Eof())) EmitLine("COMMIT;");
-    }
+        },
+        [this](std::string_view line) { EmitLine(line); },
+        [&](int percent) { ReportProgress(name, objectNum, objectCount, percent); });
 }
 
 } // namespace kesto
