@@ -4,6 +4,7 @@
 #include "cli/DumpObjectList.h"
 #include "cli/StandardOutputStream.h"
 #include "cli/TerminalProgress.h"
+#include "dump/ManagerDump.h"
 #include "dump/MyDump.h"
 #include "platform/mysql/MyConnection.h"
 
@@ -36,6 +37,7 @@ struct TDumpSettings {
     bool fieldsAsString = false;
     std::string query;
     std::string output;
+    bool manager = false; // the manager's generation of the script
 };
 
 const std::map<std::string, TMyInsertType> kInsertTypes{
@@ -119,7 +121,56 @@ void DumpToStandardOutput(TMyDump& dump, const std::string& query) {
     output.Flush();
 }
 
+// The manager's generation has six options and five sections; the rest is refused on the
+// command line rather than silently ignored.
+void AddManagerOption(CLI::App& command, TDumpSettings& settings) {
+    CLI::Option* manager =
+        command.add_flag("--manager", settings.manager, "Write the manager's variant of the script");
+    for (const char* lacking : {"--triggers", "--query", "--quote-names", "--complete-insert", "--hex-blob",
+                                "--commit-batch", "--insert-type", "--fields-as-string"})
+        manager->excludes(lacking);
+    command.parse_complete_callback([&command, &settings] {
+        if (!settings.manager) return;
+        if (command.count("--objects") == 0) settings.objects = "tables,data";
+        const TMyDumpObjects objects = *ParseDumpObjectList(settings.objects);
+        if (objects.Has(doViews) || objects.Has(doTriggers))
+            throw CLI::ValidationError("--objects", "views and triggers are not sections of --manager");
+    });
+}
+
+void ConfigureManager(manager::TMyDump& dump, const TDumpSettings& settings) {
+    dump.SetTableNames(settings.tableNames);
+    dump.SetStoredProcNames(settings.storedProcNames);
+    dump.SetObjects(*ParseDumpObjectList(settings.objects));
+    manager::TMyDumpOptions& options = dump.Options();
+    options.GenerateHeader = !settings.noHeader;
+    options.AddDrop = !settings.noDrop;
+    options.AddLock = !settings.noLock;
+    options.DisableKeys = settings.disableKeys;
+    options.UseExtSyntax = !settings.noExtendedInsert;
+    options.UseDelayedIns = settings.delayed;
+}
+
+void RunManagerDump(const TDumpSettings& settings) {
+    TMyConnection connection;
+    Configure(connection, settings.connection);
+    manager::TMyDump dump;
+    dump.SetConnection(&connection);
+    ConfigureManager(dump, settings);
+    std::optional<TTerminalProgress> progress;
+    if (TTerminalProgress::IsTerminal(STDERR_FILENO)) {
+        progress.emplace(STDERR_FILENO);
+        dump.OnBackupProgress = [&progress](manager::TMyDump&, const std::string& name, int num, int count,
+                                            int percent) { progress->ShowObject(num, count, name, percent); };
+    }
+    if (!settings.output.empty()) return dump.DumpToFile(settings.output);
+    TStandardOutputStream output;
+    dump.DumpToStream(output);
+    output.Flush();
+}
+
 void RunDump(const TDumpSettings& settings) {
+    if (settings.manager) return RunManagerDump(settings);
     TMyConnection connection;
     Configure(connection, settings.connection);
     TMyDump dump;
@@ -146,6 +197,7 @@ TCommand AddDumpCommand(CLI::App& kesto) {
     AddSelectionOptions(*command, *settings);
     AddFormOptions(*command, *settings);
     command->add_option("--output", settings->output, "File to write (default: standard output)");
+    AddManagerOption(*command, *settings);
     return {command, [settings] { RunDump(*settings); }};
 }
 

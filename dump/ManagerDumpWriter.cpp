@@ -192,15 +192,24 @@ void TManagerDumpWriter::DumpTables() {
     for (auto& name : names)
         name = QuoteNameIfNeeded(name);
     const int count = static_cast<int>(names.size());
+    std::vector<TView> views;
     for (int i = 0; i < count; ++i) {
         const std::string& name = names[static_cast<size_t>(i)];
         ReportProgress(name, i, count, 0);
-        DumpTable(name, i, count);
+        const size_t viewsBefore = views.size();
+        DumpTable(name, i, count, views);
+        if (views.size() == viewsBefore) dump_.EmitLine("");
+    }
+    // Views come after all tables: created in list order, one named before its base table
+    // would fail on restore and be lost.
+    for (const auto& view : views) {
+        ReportProgress(view.name, view.num, count, 0);
+        DumpStructure(view.name, view.num, count, view.create);
         dump_.EmitLine("");
     }
 }
 
-void TManagerDumpWriter::DumpTable(const std::string& name, int num, int count) {
+void TManagerDumpWriter::DumpTable(const std::string& name, int num, int count, std::vector<TView>& views) {
     TMyQuery& q = *query_;
     q.UseBinaryProtocol = false;
     q.SQL = "SHOW CREATE TABLE " + name;
@@ -209,16 +218,23 @@ void TManagerDumpWriter::DumpTable(const std::string& name, int num, int count) 
     std::string create = q.Eof() ? std::string() : q.Field(1).AsString();
     q.Close();
     q.UseBinaryProtocol = true;
-    if (dump_.Objects().Has(doTables)) {
-        EmitBanner("-- \r\n-- Table structure for table  %s\r\n-- \r\n\r\n", name);
-        if (options_.AddDrop) dump_.EmitLine("DROP TABLE IF EXISTS " + name + ";");
-        EmitText(create + ";");
-        dump_.EmitLine("");
-        ReportProgress(name, num, count, 0);
-    }
     // A view's rows live in its base tables: inserted again on restore they would be written a
     // second time there (or rejected).
-    if (dump_.Objects().Has(doData) && !isView) DumpTableData(name, num, count);
+    if (isView) {
+        if (dump_.Objects().Has(doTables)) views.push_back({name, num, std::move(create)});
+        return;
+    }
+    DumpStructure(name, num, count, create);
+    if (dump_.Objects().Has(doData)) DumpTableData(name, num, count);
+}
+
+void TManagerDumpWriter::DumpStructure(const std::string& name, int num, int count, const std::string& create) {
+    if (!dump_.Objects().Has(doTables)) return;
+    EmitBanner("-- \r\n-- Table structure for table  %s\r\n-- \r\n\r\n", name);
+    if (options_.AddDrop) dump_.EmitLine("DROP TABLE IF EXISTS " + name + ";");
+    EmitText(create + ";");
+    dump_.EmitLine("");
+    ReportProgress(name, num, count, 0);
 }
 
 void TManagerDumpWriter::DumpTableData(const std::string& name, int num, int count) {

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kesto {
 class TMyQuery;
@@ -37,7 +38,14 @@ class TManagerDumpWriter {
     void DumpStoredProcs();
     void DumpRoutine(const std::string& name);
     void DumpTables();
-    void DumpTable(const std::string& name, int num, int count);
+    struct TView {
+        std::string name;
+        int num;
+        std::string create;
+    };
+    // Dumps a table; a view is only remembered, to be created after every table it may read.
+    void DumpTable(const std::string& name, int num, int count, std::vector<TView>& views);
+    void DumpStructure(const std::string& name, int num, int count, const std::string& create);
     bool IsView(const std::string& name);
     void DumpTableData(const std::string& name, int num, int count);
     void WriteRows(const std::string& name, int num, int count, int64_t rowCount);

@@ -49,7 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
                       TUsageCase{"CommitBatchBeyond32Bits", "dump --database d --commit-batch 4294967296"},
                       TUsageCase{"PortOutOfRange", "dump --database d --port 70000"},
                       TUsageCase{"PortNotANumber", "dump --database d --port http"},
-                      TUsageCase{"OptionOfAnotherCommand", "databases --database d"}),
+                      TUsageCase{"OptionOfAnotherCommand", "databases --database d"},
+                      TUsageCase{"ManagerWithHexBlob", "dump --database d --manager --hex-blob"},
+                      TUsageCase{"ManagerWithQuery", "dump --database d --manager --query 'SELECT 1'"},
+                      TUsageCase{"ManagerWithViews", "dump --database d --manager --objects tables,views"},
+                      TUsageCase{"RestoreWithoutFile", "restore --database d"}),
     [](const ::testing::TestParamInfo<TUsageCase>& c) { return c.param.what; });
 
 TEST(CommandLineTest, HelpAndVersionSucceedOnStandardOutput) {

@@ -1,0 +1,57 @@
+// kesto restore and kesto dump --manager end to end: both generations of the script come back
+// through kesto restore, and a failing statement is reported without being taken for success.
+
+#include "tests/cli/KestoProcess.h"
+#include "tests/cli/SmallShop.h"
+#include "tests/support/TestServer.h"
+
+#include <gtest/gtest.h>
+
+namespace kesto::test {
+namespace {
+
+std::string Checksums(const std::string& database, const std::string& tables) {
+    return TestServer::Get().Client("CHECKSUM TABLE " + tables + " EXTENDED;", database);
+}
+
+TEST(KestoRestoreTest, BothGenerationsComeBackThroughRestore) {
+    const std::string source = CreateSmallShop("kesto_cli_restore_source");
+    const std::string tableList = "items, `order lines`";
+    struct Case {
+        const char* what;
+        std::string options;
+    } cases[] = {{"newer", ""}, {"manager", "--manager"}};
+    for (const auto& c : cases) {
+        const std::string target = TestServer::Get().FreshDatabase(std::string("kesto_cli_restore_") + c.what);
+        const std::string script = ScratchPath(std::string(c.what) + ".sql");
+        TKestoRun dump =
+            RunKestoOnServer("dump", c.options + " --database " + source + " --output " + ShellQuoted(script));
+        ASSERT_EQ(dump.exitCode, 0) << c.what << ": " << dump.err;
+        TKestoRun restore = RunKestoOnServer("restore", "--database " + target + " " + ShellQuoted(script));
+        EXPECT_EQ(restore.exitCode, 0) << c.what << ": " << restore.err;
+        EXPECT_EQ(restore.err, "") << c.what;
+        auto withoutNames = [&](std::string text, const std::string& db) {
+            for (size_t at; (at = text.find(db + ".")) != std::string::npos;) text.erase(at, db.size() + 1);
+            return text;
+        };
+        EXPECT_EQ(withoutNames(Checksums(target, tableList), target), withoutNames(Checksums(source, tableList), source))
+            << c.what;
+    }
+}
+
+TEST(KestoRestoreTest, FailingStatementIsReportedAndTheRestGoesOn) {
+    const std::string target = TestServer::Get().FreshDatabase("kesto_cli_restore_failure");
+    const std::string script = ScratchPath("failing.sql");
+    WriteFileBytes(script, "CREATE TABLE a (n INT);\r\nINSERT INTO missing VALUES (1);\r\nINSERT INTO a VALUES (2);\r\n");
+    TKestoRun restore = RunKestoOnServer("restore", "--database " + target + " " + ShellQuoted(script));
+    EXPECT_EQ(restore.exitCode, 1);
+    EXPECT_NE(restore.err.find("doesn't exist"), std::string::npos) << restore.err;
+    EXPECT_EQ(TestServer::Get().Client("SELECT n FROM a;", target), "2\n");
+
+    TKestoRun missing = RunKestoOnServer("restore", "--database " + target + " /nonexistent/dump.sql");
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("/nonexistent/dump.sql"), std::string::npos) << missing.err;
+}
+
+} // namespace
+} // namespace kesto::test
