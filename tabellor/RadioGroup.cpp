@@ -9,8 +9,9 @@ namespace kesto::tabellor {
 TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, int columns, QWidget* parent)
     : QGroupBox(caption, parent), buttons_(new QButtonGroup(this)) {
     auto* grid = new QGridLayout(this);
-    // The group is small; Qt's default margins would push the buttons out of its frame.
-    grid->setContentsMargins(4, 0, 4, 0);
+    // The group is small: the buttons go just below the caption, which sits on the frame line,
+    // and Qt's default margins would push them out of the frame.
+    grid->setContentsMargins(4, 8, 4, 0);
     grid->setVerticalSpacing(0);
     for (int i = 0; i < items.size(); ++i) {
         auto* button = new QRadioButton(items[i], this);

@@ -3,6 +3,7 @@
 #include "platform/ExceptionHandler.h"
 #include "script/SQLInfo.h"
 #include "sentrel/ChineseDesktop.h"
+#include "tabellor/PasswordEdit.h"
 #include "tabellor/RadioGroup.h"
 #include "tabellor/StrToInt.h"
 
@@ -80,6 +81,11 @@ void TForm1::CreateControls() {
     setFont(SentrelFont());
     move(233, 238);
     resize(691, 283);
+    // Group captions sit on the frame line, not above the frame: the radio group is 33 pixels
+    // high, and a caption above its frame would leave no room for the buttons.
+    setStyleSheet(
+        QStringLiteral("QGroupBox { border: 1px solid palette(mid); margin-top: 8px; }"
+                       "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 2px; }"));
 
     grpConnection = Place(new QGroupBox(QStringLiteral("连接属性"), this), "grpConnection", 8, 8, 233, 233);
     // A loopback address, not "localhost": the connection always goes over TCP/IP, and the
@@ -88,8 +94,7 @@ void TForm1::CreateControls() {
     edtPort = NewEdit(grpConnection, "edtPort", QStringLiteral("3306"), 80);
     edtUserName = NewEdit(grpConnection, "edtUserName", QStringLiteral("root"), 112);
     edtPwd = NewEdit(grpConnection, "edtPwd", QStringLiteral("8254"), 144);
-    edtPwd->setEchoMode(QLineEdit::Password);
-    edtPwd->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // "*"
+    HideTextBehindAsterisks(edtPwd);
     btnConnection =
         Place(new QPushButton(QStringLiteral("连接"), grpConnection), "btnConnection", 64, 184, 89, 25);
 
