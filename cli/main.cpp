@@ -33,7 +33,8 @@ void PrintError(const std::exception& error) {
 // "A subcommand is required" would hide a mistyped one; name what was typed instead.
 std::string UsageErrorText(const CLI::App& kesto, const CLI::ParseError& error) {
     const std::vector<std::string> unused = kesto.remaining();
-    if (kesto.get_subcommands().empty() && !unused.empty()) return "unknown command \"" + unused.front() + "\"";
+    if (kesto.get_subcommands().empty() && !unused.empty())
+        return "unknown command \"" + unused.front() + "\"";
     return OneLine(error.what());
 }
 
@@ -55,11 +56,8 @@ int main(int argc, char** argv) {
     // The last of a repeated option wins, so that a wrapper script can override its defaults.
     kesto.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     const std::vector<TCommand> commands{
-        AddDumpCommand(kesto),
-        AddDatabasesCommand(kesto),
-        AddTablesCommand(kesto),
-        AddCreateDatabaseCommand(kesto),
-        AddRestoreCommand(kesto),
+        AddDumpCommand(kesto),           AddDatabasesCommand(kesto), AddTablesCommand(kesto),
+        AddCreateDatabaseCommand(kesto), AddRestoreCommand(kesto),
     };
 
     try {

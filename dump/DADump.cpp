@@ -16,22 +16,34 @@ TDADump::TDADump() = default;
 
 TDADump::~TDADump() = default;
 
-void TDADump::CreateOptions() { options_ = MakeOptions(); }
+void TDADump::CreateOptions() {
+    options_ = MakeOptions();
+}
 
-std::unique_ptr<TDADumpOptions> TDADump::MakeOptions() { return std::make_unique<TDADumpOptions>(this); }
+std::unique_ptr<TDADumpOptions> TDADump::MakeOptions() {
+    return std::make_unique<TDADumpOptions>(this);
+}
 
-std::string TDADump::TableNames() const { FailAssertion("TableNames is not implemented"); }
+std::string TDADump::TableNames() const {
+    FailAssertion("TableNames is not implemented");
+}
 
-void TDADump::SetTableNames(const std::string&) { FailAssertion("TableNames is not implemented"); }
+void TDADump::SetTableNames(const std::string&) {
+    FailAssertion("TableNames is not implemented");
+}
 
 void TDADump::SetSQL(const TStringList& lines) {
     if (lines.Text() == sql_.Text()) return;
     sql_.Assign(lines);
 }
 
-const char* TDADump::WriterClassName() const { FailAssertion("WriterClass is not defined"); }
+const char* TDADump::WriterClassName() const {
+    FailAssertion("WriterClass is not defined");
+}
 
-std::unique_ptr<TDADumpProcessor> TDADump::CreateWriter() { FailAssertion("WriterClass is not defined"); }
+std::unique_ptr<TDADumpProcessor> TDADump::CreateWriter() {
+    FailAssertion("WriterClass is not defined");
+}
 
 void TDADump::AttachWriter(std::unique_ptr<TDADumpProcessor> writer) {
     if (writer.get() == writer_.get()) {

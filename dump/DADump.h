@@ -3,8 +3,8 @@
 // the dump operations. Its MySQL form is TMyDump.
 
 #include "dump/DumpTypes.h"
-#include "platform/StringList.h"
 #include "platform/Stream.h"
+#include "platform/StringList.h"
 
 #include <memory>
 #include <string>
@@ -15,7 +15,7 @@ class TDADump;
 class TDADumpProcessor;
 
 class TDADumpOptions {
-public:
+  public:
     explicit TDADumpOptions(TDADump* owner) : owner_(owner) {}
     virtual ~TDADumpOptions() = default;
 
@@ -27,12 +27,12 @@ public:
     virtual void Assign(const TDADumpOptions& source);
     TDADump* Owner() const { return owner_; }
 
-private:
+  private:
     TDADump* owner_;
 };
 
 class TDADump {
-public:
+  public:
     TDADump();
     virtual ~TDADump();
     TDADump(const TDADump&) = delete;
@@ -68,7 +68,7 @@ public:
     virtual std::string HeaderText() = 0;
     TDADumpProcessor* Writer() const { return writer_.get(); }
 
-protected:
+  protected:
     virtual const char* WriterClassName() const;
     virtual std::unique_ptr<TDADumpProcessor> CreateWriter();
     virtual void AttachWriter(std::unique_ptr<TDADumpProcessor> writer);
@@ -81,7 +81,7 @@ protected:
     std::unique_ptr<TDADumpProcessor> writer_;
     std::unique_ptr<TDADumpOptions> options_;
 
-private:
+  private:
     void EnsureWriter();
 
     TStringList sql_;

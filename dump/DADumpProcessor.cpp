@@ -12,8 +12,10 @@ TDADumpProcessor::~TDADumpProcessor() = default;
 
 std::string TrimQuery(std::string_view query) {
     size_t begin = 0, end = query.size();
-    while (begin < end && static_cast<unsigned char>(query[begin]) <= 32) ++begin;
-    while (end > begin && static_cast<unsigned char>(query[end - 1]) <= 32) --end;
+    while (begin < end && static_cast<unsigned char>(query[begin]) <= 32)
+        ++begin;
+    while (end > begin && static_cast<unsigned char>(query[end - 1]) <= 32)
+        --end;
     return std::string(query.substr(begin, end - begin));
 }
 
@@ -40,7 +42,9 @@ void TDADumpProcessor::CheckDumpQuery(const std::string& query) {
         throw Error("To execute BackupQuery TableNames must have not more than one table");
 }
 
-void TDADumpProcessor::EmitLine(std::string_view line) { owner_->EmitLine(line); }
+void TDADumpProcessor::EmitLine(std::string_view line) {
+    owner_->EmitLine(line);
+}
 
 void TDADumpProcessor::EmitText(std::string_view text) {
     ForEachScriptLine(text, [this](std::string_view line) { EmitLine(line); });
@@ -54,7 +58,8 @@ void TDADumpProcessor::EmitFormatted(std::string_view templateText, std::string_
 
 void TDADumpProcessor::ReportProgress(const std::string& objectName, int objectNum, int objectCount,
                                       int percent) {
-    if (owner_->OnBackupProgress) owner_->OnBackupProgress(*owner_, objectName, objectNum, objectCount, percent);
+    if (owner_->OnBackupProgress)
+        owner_->OnBackupProgress(*owner_, objectName, objectNum, objectCount, percent);
 }
 
 std::string TDADumpProcessor::QuoteForScript(const std::string& name) const {

@@ -14,7 +14,7 @@ namespace kesto {
 class TDADump;
 
 class TDADumpProcessor {
-public:
+  public:
     explicit TDADumpProcessor(TDADump* owner) : owner_(owner) {}
     virtual ~TDADumpProcessor();
     TDADumpProcessor(const TDADumpProcessor&) = delete;
@@ -42,7 +42,7 @@ public:
 
     TDADump* Owner() const { return owner_; }
 
-protected:
+  protected:
     virtual void CheckDumpQuery(const std::string& query);
     virtual std::unique_ptr<TMyQuery> MakeQuery() = 0;
     virtual void EmitPrologue() {}

@@ -34,10 +34,11 @@ std::string FillTemplate(std::string_view templateText, std::initializer_list<st
 
 std::string DumpHeaderText(std::string_view engineVersion, const TMyConnection* connection) {
     const std::string empty;
-    return FillTemplate(kHeaderTemplate, {engineVersion, connection ? connection->ServerVersion() : empty,
-                                          connection ? connection->ClientVersion() : empty,
-                                          HeaderDateTimeText(NowLocal()), connection ? connection->Server() : empty,
-                                          connection ? connection->Database() : empty});
+    return FillTemplate(kHeaderTemplate,
+                        {engineVersion, connection ? connection->ServerVersion() : empty,
+                         connection ? connection->ClientVersion() : empty, HeaderDateTimeText(NowLocal()),
+                         connection ? connection->Server() : empty,
+                         connection ? connection->Database() : empty});
 }
 
 } // namespace kesto

@@ -21,10 +21,11 @@ enum TMyDumpObject : uint8_t {
 
 // A set of TMyDumpObject, stored as one byte of flag bits 1, 2, 4, ... 64.
 class TMyDumpObjects {
-public:
+  public:
     constexpr TMyDumpObjects() = default;
     constexpr TMyDumpObjects(std::initializer_list<TMyDumpObject> objects) {
-        for (auto o : objects) bits_ |= Bit(o);
+        for (auto o : objects)
+            bits_ |= Bit(o);
     }
     constexpr bool Has(TMyDumpObject o) const { return (bits_ & Bit(o)) != 0; }
     constexpr void Include(TMyDumpObject o) { bits_ |= Bit(o); }
@@ -32,7 +33,7 @@ public:
     constexpr uint8_t Bits() const { return bits_; }
     constexpr bool operator==(const TMyDumpObjects&) const = default;
 
-private:
+  private:
     static constexpr uint8_t Bit(TMyDumpObject o) { return static_cast<uint8_t>(1u << o); }
     uint8_t bits_ = 0;
 };
@@ -66,8 +67,8 @@ struct TSettingValue {
     static TSettingValue Int(int64_t i) { return {Type::Integer, i}; }
 };
 
-using TDABackupProgressEvent = std::function<void(TDADump& sender, const std::string& objectName, int objectNum,
-                                                  int objectCount, int percent)>;
+using TDABackupProgressEvent = std::function<void(TDADump& sender, const std::string& objectName,
+                                                  int objectNum, int objectCount, int percent)>;
 using TDARestoreProgressEvent = std::function<void(TDADump& sender, int percent)>;
 
 } // namespace kesto

@@ -228,7 +228,8 @@ void TManagerDumpWriter::DumpTable(const std::string& name, int num, int count, 
     if (dump_.Objects().Has(doData)) DumpTableData(name, num, count);
 }
 
-void TManagerDumpWriter::DumpStructure(const std::string& name, int num, int count, const std::string& create) {
+void TManagerDumpWriter::DumpStructure(const std::string& name, int num, int count,
+                                       const std::string& create) {
     if (!dump_.Objects().Has(doTables)) return;
     EmitBanner("-- \r\n-- Table structure for table  %s\r\n-- \r\n\r\n", name);
     if (options_.AddDrop) dump_.EmitLine("DROP TABLE IF EXISTS " + name + ";");

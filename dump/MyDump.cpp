@@ -22,10 +22,10 @@ void TMyDumpOptions::Push(int id, TSettingValue value) const {
 }
 
 #define KESTO_PUSHED_SETTER(Name, member, id, make)                                                          \
-    void TMyDumpOptions::Set##Name(decltype(member) value) {                                                  \
-        if (member == value) return;                                                                          \
-        member = value;                                                                                       \
-        Push(id, make);                                                                                       \
+    void TMyDumpOptions::Set##Name(decltype(member) value) {                                                 \
+        if (member == value) return;                                                                         \
+        member = value;                                                                                      \
+        Push(id, make);                                                                                      \
     }
 
 KESTO_PUSHED_SETTER(AddLock, addLock_, setting::AddLock, TSettingValue::Bool(value))
@@ -65,7 +65,9 @@ void TMyDumpOptions::PushAll() const {
 
 // ---- component ----
 
-TMyDump::TMyDump() { CreateOptions(); }
+TMyDump::TMyDump() {
+    CreateOptions();
+}
 
 TMyDump::~TMyDump() {
     if (connection_) connection_->RemoveDestroyListener(this);
@@ -86,12 +88,24 @@ void TMyDump::SetObjects(TMyDumpObjects objects) {
     PushSetting(setting::Data, TSettingValue::Bool(objects_.Has(doData)));
 }
 
-std::string TMyDump::StoredProcNames() const { return MySQLInfo().JoinNameList(storedProcList_); }
-void TMyDump::SetStoredProcNames(const std::string& names) { MySQLInfo().SplitNameList(names, storedProcList_); }
-std::string TMyDump::TriggerNames() const { return MySQLInfo().JoinNameList(triggerList_); }
-void TMyDump::SetTriggerNames(const std::string& names) { MySQLInfo().SplitNameList(names, triggerList_); }
-std::string TMyDump::TableNames() const { return MySQLInfo().JoinNameList(TableList()); }
-void TMyDump::SetTableNames(const std::string& names) { MySQLInfo().SplitNameList(names, TableList()); }
+std::string TMyDump::StoredProcNames() const {
+    return MySQLInfo().JoinNameList(storedProcList_);
+}
+void TMyDump::SetStoredProcNames(const std::string& names) {
+    MySQLInfo().SplitNameList(names, storedProcList_);
+}
+std::string TMyDump::TriggerNames() const {
+    return MySQLInfo().JoinNameList(triggerList_);
+}
+void TMyDump::SetTriggerNames(const std::string& names) {
+    MySQLInfo().SplitNameList(names, triggerList_);
+}
+std::string TMyDump::TableNames() const {
+    return MySQLInfo().JoinNameList(TableList());
+}
+void TMyDump::SetTableNames(const std::string& names) {
+    MySQLInfo().SplitNameList(names, TableList());
+}
 
 void TMyDump::Assign(const TDADump& source) {
     SetTableNames(source.TableNames());
@@ -106,11 +120,17 @@ void TMyDump::Assign(const TDADump& source) {
     }
 }
 
-std::string TMyDump::HeaderText() { return DumpHeaderText(kEngineVersion, connection_); }
+std::string TMyDump::HeaderText() {
+    return DumpHeaderText(kEngineVersion, connection_);
+}
 
-const char* TMyDump::WriterClassName() const { return TMyDumpProcessor::kClassName; }
+const char* TMyDump::WriterClassName() const {
+    return TMyDumpProcessor::kClassName;
+}
 
-std::unique_ptr<TDADumpProcessor> TMyDump::CreateWriter() { return std::make_unique<TMyDumpProcessor>(this); }
+std::unique_ptr<TDADumpProcessor> TMyDump::CreateWriter() {
+    return std::make_unique<TMyDumpProcessor>(this);
+}
 
 void TMyDump::AttachWriter(std::unique_ptr<TDADumpProcessor> writer) {
     bool same = writer.get() == writer_.get();
@@ -126,7 +146,9 @@ void TMyDump::PushSetting(int id, TSettingValue value) {
     if (writer_) writer_->PutSetting(id, value);
 }
 
-std::unique_ptr<TDADumpOptions> TMyDump::MakeOptions() { return std::make_unique<TMyDumpOptions>(this); }
+std::unique_ptr<TDADumpOptions> TMyDump::MakeOptions() {
+    return std::make_unique<TMyDumpOptions>(this);
+}
 
 void TMyDump::AcquireConnection() {
     if (!connection_) throw Error("Connection is not defined");

@@ -12,7 +12,7 @@ class TMyConnection;
 class TMyDump;
 
 class TMyDumpOptions : public TDADumpOptions {
-public:
+  public:
     explicit TMyDumpOptions(TMyDump* owner);
 
     bool AddLock() const { return addLock_; }
@@ -36,7 +36,7 @@ public:
     // Pushes every setting into the component's writer, in id order.
     void PushAll() const;
 
-private:
+  private:
     void Push(int id, TSettingValue value) const;
 
     TMyDump* dump_;
@@ -51,7 +51,7 @@ private:
 };
 
 class TMyDump : public TDADump {
-public:
+  public:
     TMyDump();
     ~TMyDump() override;
 
@@ -81,7 +81,7 @@ public:
     // Used by the options to push a changed setting into an attached writer.
     void PushSetting(int id, TSettingValue value);
 
-protected:
+  protected:
     const char* WriterClassName() const override;
     std::unique_ptr<TDADumpProcessor> CreateWriter() override;
     void AttachWriter(std::unique_ptr<TDADumpProcessor> writer) override;
@@ -89,7 +89,7 @@ protected:
     void AcquireConnection() override;
     void ReleaseConnection() override;
 
-private:
+  private:
     TMyConnection* connection_ = nullptr;
     TMyDumpObjects objects_{doTables, doData, doViews};
     std::vector<std::string> storedProcList_;

@@ -65,8 +65,8 @@ void TMyDumpProcessor::DumpUsers() {
     const TMyField& host = q.FieldByName("Host");
     const TMyField* role = q.FindField("is_role");
     for (; !q.Eof(); q.Next())
-        accounts.push_back({std::string(user.AsBytes()), std::string(host.AsBytes()),
-                            role && role->AsBytes() == "Y"});
+        accounts.push_back(
+            {std::string(user.AsBytes()), std::string(host.AsBytes()), role && role->AsBytes() == "Y"});
     q.Close();
     for (const auto& account : accounts) {
         // Account names are string literals: a quote in a user or host cannot break the statement.
@@ -81,7 +81,8 @@ void TMyDumpProcessor::DumpUsers() {
             bool special = account.isRole || account.host.empty() || account.user.empty();
             if (!special) throw;
         }
-        for (const auto& grant : grants) EmitText(grant + ";");
+        for (const auto& grant : grants)
+            EmitText(grant + ";");
     }
     q.UseBinaryProtocol = true;
     EmitLine("");
@@ -93,7 +94,8 @@ void TMyDumpProcessor::DumpStoredProcs() {
         for (const auto& entry : Dump().StoredProcList())
             names.push_back(MySQLInfo().FormatObjectName(entry, Dump().Options().QuoteNames));
     } else {
-        for (const auto& name : Connection().GetStoredProcNames()) names.push_back(QuoteForScript(name));
+        for (const auto& name : Connection().GetStoredProcNames())
+            names.push_back(QuoteForScript(name));
     }
     const int count = static_cast<int>(names.size());
     for (int i = 0; i < count; ++i) {
@@ -106,10 +108,9 @@ void TMyDumpProcessor::DumpStoredProcs() {
 void TMyDumpProcessor::DumpRoutine(const std::string& name) {
     TMyConnection& connection = Connection();
     const auto& options = Dump().Options();
-    auto types = connection.FirstColumn("SELECT type FROM mysql.proc WHERE (name = " +
-                                        connection.QuoteString(MySQLInfo().UnquoteName(name)) +
-                                        ") AND (LOWER(db) = " +
-                                        connection.QuoteString(LowerCase(connection.Database())) + ")");
+    auto types = connection.FirstColumn(
+        "SELECT type FROM mysql.proc WHERE (name = " + connection.QuoteString(MySQLInfo().UnquoteName(name)) +
+        ") AND (LOWER(db) = " + connection.QuoteString(LowerCase(connection.Database())) + ")");
     const std::string type = types.empty() ? std::string() : types.front();
     if (options.GenerateHeader) EmitFormatted("-- \r\n-- StoredProc  %s\r\n-- \r\n\r\n", name);
     EmitLine("DELIMITER $$");
@@ -160,8 +161,8 @@ void TMyDumpProcessor::DumpTriggerRows(const std::string& showTriggers) {
     q.SQL = showTriggers;
     q.Open();
     for (; !q.Eof(); q.Next())
-        rows.push_back({q.Field(0).AsString(), q.Field(1).AsString(), q.Field(2).AsString(), q.Field(3).AsString(),
-                        q.Field(4).AsString()});
+        rows.push_back({q.Field(0).AsString(), q.Field(1).AsString(), q.Field(2).AsString(),
+                        q.Field(3).AsString(), q.Field(4).AsString()});
     q.Close();
     q.UseBinaryProtocol = true;
     if (rows.empty()) return;
@@ -172,8 +173,8 @@ void TMyDumpProcessor::DumpTriggerRows(const std::string& showTriggers) {
         const std::string trigger = QuoteForScript(row.name);
         if (options.GenerateHeader) EmitFormatted("-- \r\n-- Trigger  %s\r\n-- \r\n\r\n", row.name);
         if (options.AddDrop && !tables_) EmitLine("DROP TRIGGER IF EXISTS " + trigger + " $$");
-        EmitLine("CREATE TRIGGER " + trigger + " " + row.timing + " " + row.event + " ON " + QuoteForScript(row.table) +
-                 " FOR EACH ROW");
+        EmitLine("CREATE TRIGGER " + trigger + " " + row.timing + " " + row.event + " ON " +
+                 QuoteForScript(row.table) + " FOR EACH ROW");
         EmitText(row.statement + " $$");
         EmitLine("");
     }

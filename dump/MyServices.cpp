@@ -20,7 +20,9 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string BareName(const std::string& part) { return MySQLInfo().FormatObjectName(part, false, true); }
+std::string BareName(const std::string& part) {
+    return MySQLInfo().FormatObjectName(part, false, true);
+}
 
 } // namespace
 
@@ -37,36 +39,82 @@ TMyConnection& TCustomMyDumpProcessor::Connection() const {
 bool TCustomMyDumpProcessor::PutSetting(int id, TSettingValue value) {
     const bool on = value.value != 0;
     switch (id) {
-    case setting::Tables: tables_ = on; break;
-    case setting::Views: views_ = on; break;
-    case setting::Data: data_ = on; break;
-    case setting::AddLock: addLock_ = on; break;
-    case setting::DisableKeys: disableKeys_ = on; break;
-    case setting::HexBlob: hexBlob_ = on; break;
-    case setting::UseExtSyntax: useExtSyntax_ = on; break;
-    case setting::UseDelayedIns: useDelayedIns_ = on; break;
-    case setting::CommitBatchSize: commitBatchSize_ = static_cast<int32_t>(value.value); break;
-    case setting::InsertType: insertType_ = static_cast<int>(value.value); break;
-    case setting::FieldsAsString: fieldsAsString_ = on; break;
-    default: return TDADumpProcessor::PutSetting(id, value);
+    case setting::Tables:
+        tables_ = on;
+        break;
+    case setting::Views:
+        views_ = on;
+        break;
+    case setting::Data:
+        data_ = on;
+        break;
+    case setting::AddLock:
+        addLock_ = on;
+        break;
+    case setting::DisableKeys:
+        disableKeys_ = on;
+        break;
+    case setting::HexBlob:
+        hexBlob_ = on;
+        break;
+    case setting::UseExtSyntax:
+        useExtSyntax_ = on;
+        break;
+    case setting::UseDelayedIns:
+        useDelayedIns_ = on;
+        break;
+    case setting::CommitBatchSize:
+        commitBatchSize_ = static_cast<int32_t>(value.value);
+        break;
+    case setting::InsertType:
+        insertType_ = static_cast<int>(value.value);
+        break;
+    case setting::FieldsAsString:
+        fieldsAsString_ = on;
+        break;
+    default:
+        return TDADumpProcessor::PutSetting(id, value);
     }
     return true;
 }
 
 bool TCustomMyDumpProcessor::GetSetting(int id, TSettingValue& value) const {
     switch (id) {
-    case setting::Tables: value = TSettingValue::Bool(tables_); break;
-    case setting::Views: value = TSettingValue::Bool(views_); break;
-    case setting::Data: value = TSettingValue::Bool(data_); break;
-    case setting::AddLock: value = TSettingValue::Bool(addLock_); break;
-    case setting::DisableKeys: value = TSettingValue::Bool(disableKeys_); break;
-    case setting::HexBlob: value = TSettingValue::Bool(hexBlob_); break;
-    case setting::UseExtSyntax: value = TSettingValue::Bool(useExtSyntax_); break;
-    case setting::UseDelayedIns: value = TSettingValue::Bool(useDelayedIns_); break;
-    case setting::CommitBatchSize: value = TSettingValue::Int(commitBatchSize_); break;
-    case setting::InsertType: value = TSettingValue::Int(insertType_); break;
-    case setting::FieldsAsString: value = TSettingValue::Bool(fieldsAsString_); break;
-    default: return TDADumpProcessor::GetSetting(id, value);
+    case setting::Tables:
+        value = TSettingValue::Bool(tables_);
+        break;
+    case setting::Views:
+        value = TSettingValue::Bool(views_);
+        break;
+    case setting::Data:
+        value = TSettingValue::Bool(data_);
+        break;
+    case setting::AddLock:
+        value = TSettingValue::Bool(addLock_);
+        break;
+    case setting::DisableKeys:
+        value = TSettingValue::Bool(disableKeys_);
+        break;
+    case setting::HexBlob:
+        value = TSettingValue::Bool(hexBlob_);
+        break;
+    case setting::UseExtSyntax:
+        value = TSettingValue::Bool(useExtSyntax_);
+        break;
+    case setting::UseDelayedIns:
+        value = TSettingValue::Bool(useDelayedIns_);
+        break;
+    case setting::CommitBatchSize:
+        value = TSettingValue::Int(commitBatchSize_);
+        break;
+    case setting::InsertType:
+        value = TSettingValue::Int(insertType_);
+        break;
+    case setting::FieldsAsString:
+        value = TSettingValue::Bool(fieldsAsString_);
+        break;
+    default:
+        return TDADumpProcessor::GetSetting(id, value);
     }
     return true;
 }
@@ -75,7 +123,9 @@ std::unique_ptr<TMyQuery> TCustomMyDumpProcessor::MakeQuery() {
     return std::make_unique<TMyQuery>(&Connection());
 }
 
-void TCustomMyDumpProcessor::AttachQuery(TMyQuery& query) { query.SetConnection(&Connection()); }
+void TCustomMyDumpProcessor::AttachQuery(TMyQuery& query) {
+    query.SetConnection(&Connection());
+}
 
 void TCustomMyDumpProcessor::EmitPrologue() {
     const TMyConnection& connection = Connection();
@@ -122,13 +172,16 @@ void TCustomMyDumpProcessor::DumpTablesAndViews(const std::string& query) {
             const bool quoteNames = Dump().Options().QuoteNames;
             std::vector<std::string> names;
             if (!Dump().TableList().empty()) {
-                for (const auto& entry : Dump().TableList()) names.push_back(rules.FormatObjectName(entry, quoteNames));
+                for (const auto& entry : Dump().TableList())
+                    names.push_back(rules.FormatObjectName(entry, quoteNames));
             } else {
-                for (const auto& name : Connection().GetTableNames()) names.push_back(QuoteForScript(name));
+                for (const auto& name : Connection().GetTableNames())
+                    names.push_back(QuoteForScript(name));
             }
             objectCount_ = static_cast<int>(names.size());
             std::vector<bool> isView;
-            for (const auto& name : names) isView.push_back(IsViewName(name, &names));
+            for (const auto& name : names)
+                isView.push_back(IsViewName(name, &names));
             for (bool viewPass : {false, true}) {
                 for (size_t j = 0; j < names.size(); ++j) {
                     if (isView[j] != viewPass) continue;
@@ -148,7 +201,8 @@ void TCustomMyDumpProcessor::DumpTablesAndViews(const std::string& query) {
     if (query_) query_->Close();
 }
 
-void TCustomMyDumpProcessor::LoadTableStatus(const std::string& database, const std::vector<std::string>* names) {
+void TCustomMyDumpProcessor::LoadTableStatus(const std::string& database,
+                                             const std::vector<std::string>* names) {
     TMyConnection& connection = Connection();
     std::string sql = "SHOW TABLE STATUS FROM " + QuoteForScript(database);
     if (names && !names->empty() && !Dump().TableList().empty()) {
@@ -213,7 +267,8 @@ void TCustomMyDumpProcessor::DumpTable(const std::string& tableName, int objectN
         }
         if (Dump().Options().GenerateHeader)
             EmitFormatted("-- \r\n-- Table structure for table  %s\r\n-- \r\n\r\n", name);
-        if (Dump().Options().AddDrop) EmitLine((isView ? "DROP VIEW IF EXISTS " : "DROP TABLE IF EXISTS ") + name + ";");
+        if (Dump().Options().AddDrop)
+            EmitLine((isView ? "DROP VIEW IF EXISTS " : "DROP TABLE IF EXISTS ") + name + ";");
         TMyQuery& q = *query_;
         q.UseBinaryProtocol = false;
         q.SQL = "SHOW CREATE TABLE " + name;
@@ -223,7 +278,8 @@ void TCustomMyDumpProcessor::DumpTable(const std::string& tableName, int objectN
         q.UseBinaryProtocol = true;
         create += ";";
         if (!tablePart.empty()) {
-            if (auto at = create.find(tablePart); at != std::string::npos) create.replace(at, tablePart.size(), name);
+            if (auto at = create.find(tablePart); at != std::string::npos)
+                create.replace(at, tablePart.size(), name);
         }
         EmitText(create);
         EmitLine("");

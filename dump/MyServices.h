@@ -17,7 +17,7 @@ class TMyConnection;
 class TMyQuery;
 
 class TCustomMyDumpProcessor : public TDADumpProcessor {
-public:
+  public:
     explicit TCustomMyDumpProcessor(TMyDump* owner);
     ~TCustomMyDumpProcessor() override;
 
@@ -25,7 +25,7 @@ public:
     bool PutSetting(int id, TSettingValue value) override;
     bool GetSetting(int id, TSettingValue& value) const override;
 
-protected:
+  protected:
     std::unique_ptr<TMyQuery> MakeQuery() override;
     void AttachQuery(TMyQuery& query) override;
     void EmitPrologue() override;
@@ -53,7 +53,7 @@ protected:
     int insertType_ = itInsert;
     bool fieldsAsString_ = false;
 
-private:
+  private:
     struct TTableStatus {
         std::string name;
         bool isView;
@@ -71,12 +71,12 @@ private:
 };
 
 class TMyDumpProcessor : public TCustomMyDumpProcessor {
-public:
+  public:
     static constexpr const char* kClassName = "TMyDumpProcessor";
     explicit TMyDumpProcessor(TMyDump* owner) : TCustomMyDumpProcessor(owner) {}
     const char* ClassName() const override { return kClassName; }
 
-protected:
+  protected:
     void DumpObjects(const std::string& query) override;
 
     void DumpDatabase();
@@ -84,7 +84,7 @@ protected:
     void DumpStoredProcs();
     void DumpTriggers();
 
-private:
+  private:
     void DumpRoutine(const std::string& name);
     void DumpTriggerRows(const std::string& showTriggers);
 };

@@ -12,10 +12,14 @@
 namespace kesto {
 std::string TCustomMyDumpProcessor::InsertPrefix() const {
     switch (insertType_) {
-    case itInsert: return useDelayedIns_ ? "INSERT DELAYED INTO " : "INSERT INTO ";
-    case itInsertIgnore: return useDelayedIns_ ? "INSERT DELAYED IGNORE INTO " : "INSERT IGNORE INTO ";
-    case itReplaceInto: return useDelayedIns_ ? "REPLACE DELAYED INTO " : "REPLACE INTO ";
-    default: FailAssertion("Unknown insert type " + std::to_string(insertType_));
+    case itInsert:
+        return useDelayedIns_ ? "INSERT DELAYED INTO " : "INSERT INTO ";
+    case itInsertIgnore:
+        return useDelayedIns_ ? "INSERT DELAYED IGNORE INTO " : "INSERT IGNORE INTO ";
+    case itReplaceInto:
+        return useDelayedIns_ ? "REPLACE DELAYED INTO " : "REPLACE INTO ";
+    default:
+        FailAssertion("Unknown insert type " + std::to_string(insertType_));
     }
 }
 
@@ -50,19 +54,22 @@ void TCustomMyDumpProcessor::DumpTableData(const std::string& name, int objectNu
         std::string columnList;
         if (!query.empty() || options.CompleteInsert) {
             std::string table;
-            for (int i = 0; i < q.FieldCount() && table.empty(); ++i) table = q.Field(i).OrgTable();
+            for (int i = 0; i < q.FieldCount() && table.empty(); ++i)
+                table = q.Field(i).OrgTable();
             for (int i = 0; i < q.FieldCount(); ++i) {
                 if (q.Field(i).OrgTable() != table) continue;
                 if (!columns.empty()) columnList += ", ";
-                const std::string& column = q.Field(i).OrgName().empty() ? q.Field(i).Name() : q.Field(i).OrgName();
+                const std::string& column =
+                    q.Field(i).OrgName().empty() ? q.Field(i).Name() : q.Field(i).OrgName();
                 columnList += QuoteForScript(column);
                 columns.push_back(i);
             }
         } else {
-            for (int i = 0; i < q.FieldCount(); ++i) columns.push_back(i);
+            for (int i = 0; i < q.FieldCount(); ++i)
+                columns.push_back(i);
         }
-        const std::string head = columnList.empty() ? prefix + name + " VALUES"
-                                                    : prefix + name + "(" + columnList + ") VALUES";
+        const std::string head =
+            columnList.empty() ? prefix + name + " VALUES" : prefix + name + "(" + columnList + ") VALUES";
         WriteRows(q, name, objectNum, objectCount, rowCount, head, columns);
     } catch (...) {
         q.FieldsAsString = false;
@@ -77,7 +84,8 @@ void TCustomMyDumpProcessor::DumpTableData(const std::string& name, int objectNu
 }
 
 void TCustomMyDumpProcessor::WriteRows(TMyQuery& q, const std::string& name, int objectNum, int objectCount,
-                                       int64_t rowCount, const std::string& head, const std::vector<int>& columns) {
+                                       int64_t rowCount, const std::string& head,
+                                       const std::vector<int>& columns) {
     const TLiteralRules rules = TLiteralRules::For(Connection().BackslashEscapes(), charsetName_, hexBlob_);
     WriteRowStatements(
         q, {head, useExtSyntax_, commitBatchSize_}, rowCount,

@@ -10,7 +10,7 @@
 namespace kesto {
 
 class TRowBuffer {
-public:
+  public:
     void Clear() { size_ = 0; }
     size_t Size() const { return size_; }
     std::string_view View() const { return {data_.get(), size_}; }
@@ -31,7 +31,7 @@ public:
         ++size_;
     }
 
-private:
+  private:
     void Grow(size_t needed) {
         size_t capacity = needed + capacity_ / 2;
         auto bigger = std::make_unique_for_overwrite<char[]>(capacity);

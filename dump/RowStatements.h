@@ -29,8 +29,8 @@ inline int RowPercent(int64_t n, int64_t rowCount) {
 // appendValues(row) renders the current row's values; emit(line) writes one line;
 // progress(percent) is called before each row.
 template <typename AppendValues, typename Emit, typename Progress>
-void WriteRowStatements(TMyQuery& q, const TRowStatementShape& shape, int64_t rowCount, AppendValues appendValues,
-                        Emit emit, Progress progress) {
+void WriteRowStatements(TMyQuery& q, const TRowStatementShape& shape, int64_t rowCount,
+                        AppendValues appendValues, Emit emit, Progress progress) {
     TRowBuffer row;
     const int64_t batch = shape.commitBatch;
     int64_t n = 0;

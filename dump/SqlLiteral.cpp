@@ -95,7 +95,8 @@ void AppendFraction(TRowBuffer& out, unsigned long microseconds, unsigned decima
     if (decimals == 0 || decimals > 6) return;
     out.Append('.');
     unsigned value = static_cast<unsigned>(microseconds);
-    for (unsigned i = decimals; i < 6; ++i) value /= 10;
+    for (unsigned i = decimals; i < 6; ++i)
+        value /= 10;
     AppendDigits(out, value, static_cast<int>(decimals));
 }
 
@@ -166,7 +167,8 @@ void AppendTemporalText(TRowBuffer& out, std::string_view text, TFieldKind kind)
 // BIT values arrive as raw big-endian bytes.
 void AppendBitValue(TRowBuffer& out, std::string_view bytes) {
     uint64_t value = 0;
-    for (unsigned char byte : bytes) value = (value << 8) | byte;
+    for (unsigned char byte : bytes)
+        value = (value << 8) | byte;
     AppendInteger(out, value);
 }
 

@@ -7,16 +7,22 @@ namespace {
 int current = kUtf8;
 }
 
-int AnsiCodePage() { return current; }
+int AnsiCodePage() {
+    return current;
+}
 
 void SetAnsiCodePage(int codePage) {
     Assert(codePage == kUtf8 || codePage == kGbk, "Unknown code page " + std::to_string(codePage));
     current = codePage;
 }
 
-bool IsDoubleByte() { return current == kGbk; }
+bool IsDoubleByte() {
+    return current == kGbk;
+}
 
-bool IsLeadByte(unsigned char byte) { return current == kGbk && byte >= 0x81 && byte <= 0xFE; }
+bool IsLeadByte(unsigned char byte) {
+    return current == kGbk && byte >= 0x81 && byte <= 0xFE;
+}
 
 std::string UpperCase(std::string_view text) {
     std::string result(text);

@@ -8,6 +8,8 @@ FileCreateError::FileCreateError(const std::string& fileName, const std::string&
 FileOpenError::FileOpenError(const std::string& fileName, const std::string& reason)
     : Error("Cannot open file \"" + fileName + "\". " + reason) {}
 
-void FailAssertion(const std::string& message) { throw AssertionFailure(message); }
+void FailAssertion(const std::string& message) {
+    throw AssertionFailure(message);
+}
 
 } // namespace kesto

@@ -8,49 +8,49 @@
 namespace kesto {
 
 class Error : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // An error reported by the MySQL server or the client library; carries the server's message.
 class DatabaseError : public Error {
-public:
+  public:
     explicit DatabaseError(const std::string& message, unsigned code = 0) : Error(message), code_(code) {}
     unsigned Code() const { return code_; }
 
-private:
+  private:
     unsigned code_;
 };
 
 class FileCreateError : public Error {
-public:
+  public:
     FileCreateError(const std::string& fileName, const std::string& reason);
 };
 
 class FileOpenError : public Error {
-public:
+  public:
     FileOpenError(const std::string& fileName, const std::string& reason);
 };
 
 class StreamReadError : public Error {
-public:
+  public:
     using Error::Error;
 };
 
 class StreamWriteError : public Error {
-public:
+  public:
     using Error::Error;
 };
 
 // A broken invariant of the program itself (a caller used an object in a way it never may).
 class AssertionFailure : public Error {
-public:
+  public:
     using Error::Error;
 };
 
 // A silent abort: handlers let it pass and show nothing.
 class Abort : public Error {
-public:
+  public:
     Abort() : Error("Operation aborted") {}
 };
 

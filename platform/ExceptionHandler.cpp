@@ -13,7 +13,9 @@ ExceptionHandlerFn& InstalledHandler() {
     return handler;
 }
 
-void PrintToStandardError(const std::exception& error) { std::fprintf(stderr, "%s\n", error.what()); }
+void PrintToStandardError(const std::exception& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+}
 
 } // namespace
 

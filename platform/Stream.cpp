@@ -14,7 +14,9 @@ namespace {
 
 constexpr size_t kWriteBufferSize = 256 * 1024;
 
-std::string SystemReason(int error) { return std::strerror(error); }
+std::string SystemReason(int error) {
+    return std::strerror(error);
+}
 
 } // namespace
 
@@ -99,7 +101,9 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
     }
 }
 
-int64_t TFileStream::Position() const { return filePosition_ + static_cast<int64_t>(pending_.size()); }
+int64_t TFileStream::Position() const {
+    return filePosition_ + static_cast<int64_t>(pending_.size());
+}
 
 void TFileStream::SetPosition(int64_t position) {
     Flush();

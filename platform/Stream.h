@@ -10,7 +10,7 @@
 namespace kesto {
 
 class TStream {
-public:
+  public:
     virtual ~TStream() = default;
 
     // Reads up to count bytes; answers how many were read (0 at the end).
@@ -32,7 +32,7 @@ enum class FileMode {
 };
 
 class TFileStream final : public TStream {
-public:
+  public:
     // Raises FileCreateError or FileOpenError naming the file and the system's reason.
     TFileStream(const std::string& fileName, FileMode mode);
     ~TFileStream() override;
@@ -50,17 +50,17 @@ public:
     void Flush();
     const std::string& FileName() const { return fileName_; }
 
-private:
+  private:
     void WriteThrough(const char* data, int64_t count);
 
     std::string fileName_;
     int fd_ = -1;
-    int64_t filePosition_ = 0; // position of the descriptor
+    int64_t filePosition_ = 0;  // position of the descriptor
     std::vector<char> pending_; // buffered writes, to land at filePosition_
 };
 
 class TMemoryStream final : public TStream {
-public:
+  public:
     TMemoryStream() = default;
     explicit TMemoryStream(std::string bytes) : data_(std::move(bytes)) {}
 
@@ -73,7 +73,7 @@ public:
 
     const std::string& Data() const { return data_; }
 
-private:
+  private:
     std::string data_;
     int64_t position_ = 0;
 };

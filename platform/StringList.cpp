@@ -39,7 +39,8 @@ void TStringList::Clear() {
 
 std::string TStringList::Text() const {
     size_t size = 0;
-    for (const auto& line : lines_) size += line.size() + 2;
+    for (const auto& line : lines_)
+        size += line.size() + 2;
     std::string text;
     text.reserve(size);
     for (const auto& line : lines_) {
@@ -52,7 +53,8 @@ std::string TStringList::Text() const {
 void TStringList::SetText(std::string_view text) {
     BeginUpdate();
     lines_.clear();
-    for (auto line : SplitLines(text)) lines_.emplace_back(line);
+    for (auto line : SplitLines(text))
+        lines_.emplace_back(line);
     Changed();
     EndUpdate();
 }

@@ -11,7 +11,7 @@
 namespace kesto {
 
 class TStringList {
-public:
+  public:
     std::function<void()> OnChange;
 
     int Count() const { return static_cast<int>(lines_.size()); }
@@ -38,7 +38,7 @@ public:
     void EndUpdate();
     bool Updating() const { return updateCount_ > 0; }
 
-private:
+  private:
     void Changed();
 
     std::vector<std::string> lines_;

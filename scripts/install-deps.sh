@@ -11,7 +11,7 @@ packages=(
   libcli11-dev
   mariadb-server mariadb-client
   fonts-wqy-zenhei xvfb imagemagick xdg-utils
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   time
 )
 

@@ -6,6 +6,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KESTO_BUILD_DIR:-$root/build}
 
 "$root/scripts/install-deps.sh"
+# The code follows .clang-format; a drift fails here, before the long build.
+if git -C "$root" rev-parse --git-dir >/dev/null 2>&1; then
+  git -C "$root" ls-files -z '*.cpp' '*.h' | (cd "$root" && xargs -0 clang-format --dry-run --Werror)
+fi
 cmake -S "$root" -B "$build" -DKESTO_WERROR=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 

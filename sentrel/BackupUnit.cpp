@@ -1,8 +1,8 @@
 #include "sentrel/BackupUnit.h"
 
+#include "desktop/ChineseDesktop.h"
 #include "platform/ExceptionHandler.h"
 #include "sentrel/BackupFile.h"
-#include "sentrel/ChineseDesktop.h"
 #include "sentrel/DesktopEditor.h"
 #include "sentrel/FileListBox.h"
 #include "sentrel/FolderListBox.h"
@@ -93,7 +93,7 @@ TKestobuckupForm::~TKestobuckupForm() {
 void TKestobuckupForm::CreateControls() {
     setObjectName(QStringLiteral("KestobuckupForm"));
     setWindowTitle(kApplicationTitle);
-    setFont(SentrelFont());
+    setFont(WindowFont());
     move(62, 81);
     resize(607, 440);
 

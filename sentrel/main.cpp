@@ -1,10 +1,10 @@
 // Sentrel: the daily database backup. Without arguments it shows its window; with
 // --backup-now it makes one backup with the same settings and ends, for cron or a timer unit.
 
+#include "desktop/ChineseDesktop.h"
 #include "platform/ExceptionHandler.h"
 #include "sentrel/BackupNow.h"
 #include "sentrel/BackupUnit.h"
-#include "sentrel/ChineseDesktop.h"
 #include "sentrel/ProgramFolder.h"
 
 #include <QApplication>

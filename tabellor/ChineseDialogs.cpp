@@ -1,6 +1,6 @@
 #include "tabellor/ChineseDialogs.h"
 
-#include "sentrel/ChineseDesktop.h"
+#include "desktop/ChineseDesktop.h"
 
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -11,7 +11,7 @@ namespace kesto::tabellor {
 namespace {
 
 QFont FontOf(QWidget* parent) {
-    return parent ? parent->font() : SentrelFont();
+    return parent ? parent->font() : WindowFont();
 }
 
 // Qt's own dialog, not the platform's: only that one speaks Chinese and takes the window's font

@@ -1,8 +1,8 @@
 #include "tabellor/Unit1.h"
 
+#include "desktop/ChineseDesktop.h"
 #include "platform/ExceptionHandler.h"
 #include "script/SQLInfo.h"
-#include "sentrel/ChineseDesktop.h"
 #include "tabellor/PasswordEdit.h"
 #include "tabellor/RadioGroup.h"
 #include "tabellor/StrToInt.h"
@@ -78,7 +78,7 @@ TForm1::TForm1(std::unique_ptr<TOperatorDialogs> dialogs, QWidget* parent)
 void TForm1::CreateControls() {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tabellor"));
-    setFont(SentrelFont());
+    setFont(WindowFont());
     move(233, 238);
     resize(691, 283);
     // Group captions sit on the frame line, not above the frame: the radio group is 33 pixels

@@ -1,7 +1,7 @@
 // Tabellor: back up, restore and create MySQL databases by hand.
 
+#include "desktop/ChineseDesktop.h"
 #include "platform/ExceptionHandler.h"
-#include "sentrel/ChineseDesktop.h"
 #include "tabellor/ChineseDialogs.h"
 #include "tabellor/Unit1.h"
 

@@ -9,7 +9,7 @@ namespace kesto {
 class TMyConnection;
 
 class TMyCommand {
-public:
+  public:
     explicit TMyCommand(TMyConnection* connection = nullptr) : connection_(connection) {}
 
     TMyConnection* Connection() const { return connection_; }
@@ -22,7 +22,7 @@ public:
     // Raises DatabaseError with the server's message; "Connection is not defined" without one.
     void Execute();
 
-private:
+  private:
     TMyConnection* connection_;
 };
 

@@ -9,7 +9,8 @@ namespace kesto {
 TMyConnection::~TMyConnection() {
     // Listeners may remove themselves while being called.
     auto listeners = std::move(destroyListeners_);
-    for (auto& [key, listener] : listeners) listener();
+    for (auto& [key, listener] : listeners)
+        listener();
     Close();
 }
 
@@ -134,7 +135,9 @@ std::vector<std::string> TMyConnection::FirstColumn(std::string_view sql) {
     return values;
 }
 
-std::vector<std::string> TMyConnection::GetDatabaseNames() { return FirstColumn("SHOW DATABASES"); }
+std::vector<std::string> TMyConnection::GetDatabaseNames() {
+    return FirstColumn("SHOW DATABASES");
+}
 
 std::vector<std::string> TMyConnection::GetTableNames() {
     if (database_.empty()) return {};
@@ -156,9 +159,13 @@ std::vector<std::string> TMyConnection::GetTriggerNames() {
                        " ORDER BY EVENT_OBJECT_TABLE, ACTION_TIMING, EVENT_MANIPULATION, ACTION_ORDER");
 }
 
-std::string TMyConnection::ServerVersion() const { return mysql_ ? mysql_get_server_info(mysql_) : ""; }
+std::string TMyConnection::ServerVersion() const {
+    return mysql_ ? mysql_get_server_info(mysql_) : "";
+}
 
-std::string TMyConnection::ClientVersion() const { return mysql_get_client_info(); }
+std::string TMyConnection::ClientVersion() const {
+    return mysql_get_client_info();
+}
 
 int TMyConnection::ServerMajorVersion() const {
     return mysql_ ? static_cast<int>(mysql_get_server_version(mysql_) / 10000) : 0;
@@ -168,7 +175,8 @@ bool TMyConnection::BackslashEscapes() {
     if (!Options.CheckBackslashes) return true;
     if (backslashState_ < 0) {
         auto mode = FirstColumn("SELECT @@SESSION.sql_mode");
-        backslashState_ = (!mode.empty() && mode[0].find("NO_BACKSLASH_ESCAPES") != std::string::npos) ? 0 : 1;
+        backslashState_ =
+            (!mode.empty() && mode[0].find("NO_BACKSLASH_ESCAPES") != std::string::npos) ? 0 : 1;
     }
     return backslashState_ == 1;
 }
@@ -177,6 +185,8 @@ void TMyConnection::AddDestroyListener(const void* key, std::function<void()> li
     destroyListeners_[key] = std::move(listener);
 }
 
-void TMyConnection::RemoveDestroyListener(const void* key) { destroyListeners_.erase(key); }
+void TMyConnection::RemoveDestroyListener(const void* key) {
+    destroyListeners_.erase(key);
+}
 
 } // namespace kesto

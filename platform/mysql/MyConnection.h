@@ -12,13 +12,13 @@ struct st_mysql;
 namespace kesto {
 
 struct TMyConnectionOptions {
-    std::string Charset;        // character set of the session; empty: the server's default
-    bool UseUnicode = false;    // dumps name "utf8" as the script's character set
+    std::string Charset;           // character set of the session; empty: the server's default
+    bool UseUnicode = false;       // dumps name "utf8" as the script's character set
     bool CheckBackslashes = false; // read the session's SQL mode for NO_BACKSLASH_ESCAPES
 };
 
 class TMyConnection {
-public:
+  public:
     TMyConnection() = default;
     ~TMyConnection();
     TMyConnection(const TMyConnection&) = delete;
@@ -76,7 +76,7 @@ public:
     void AddDestroyListener(const void* key, std::function<void()> listener);
     void RemoveDestroyListener(const void* key);
 
-private:
+  private:
     void CloseIfChanged(bool changed);
 
     std::string server_;

@@ -91,8 +91,8 @@ std::string TMyField::AsString() const {
         const MYSQL_TIME& t = time_;
         int n = 0;
         if (type_ == MYSQL_TYPE_TIME || type_ == MYSQL_TYPE_TIME2)
-            n = std::snprintf(buffer, sizeof buffer, "%s%02u:%02u:%02u", t.neg ? "-" : "", t.day * 24 + t.hour,
-                              t.minute, t.second);
+            n = std::snprintf(buffer, sizeof buffer, "%s%02u:%02u:%02u", t.neg ? "-" : "",
+                              t.day * 24 + t.hour, t.minute, t.second);
         else if (type_ == MYSQL_TYPE_DATE || type_ == MYSQL_TYPE_NEWDATE)
             n = std::snprintf(buffer, sizeof buffer, "%04u-%02u-%02u", t.year, t.month, t.day);
         else

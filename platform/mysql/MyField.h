@@ -10,9 +10,9 @@ namespace kesto {
 
 // How the dump engine renders a value (the newer generation's kinds, plus exact decimals).
 enum class TFieldKind {
-    Integer,      // TINYINT .. BIGINT, YEAR, BIT
-    Floating,     // FLOAT, DOUBLE
-    Decimal,      // DECIMAL, NUMERIC: the server's exact text
+    Integer,  // TINYINT .. BIGINT, YEAR, BIT
+    Floating, // FLOAT, DOUBLE
+    Decimal,  // DECIMAL, NUMERIC: the server's exact text
     Date,
     Time,         // signed duration, may exceed 24 hours
     DateTime,     // DATETIME, TIMESTAMP
@@ -24,16 +24,16 @@ enum class TFieldKind {
 
 // The form in which the current value is held.
 enum class TValueForm {
-    Bytes,  // AsBytes(): server text (text protocol) or raw bytes (strings, BIT, DECIMAL)
-    Signed, // AsInt64()
+    Bytes,    // AsBytes(): server text (text protocol) or raw bytes (strings, BIT, DECIMAL)
+    Signed,   // AsInt64()
     Unsigned, // AsUInt64()
-    Float,  // AsFloat()
-    Double, // AsDouble()
+    Float,    // AsFloat()
+    Double,   // AsDouble()
     Temporal, // AsTime()
 };
 
 class TMyField {
-public:
+  public:
     const std::string& Name() const { return name_; }
     const std::string& OrgName() const { return orgName_; }
     const std::string& OrgTable() const { return orgTable_; }
@@ -60,7 +60,7 @@ public:
     // The value as text whatever its form (catalogue use; not for the row path).
     std::string AsString() const;
 
-private:
+  private:
     friend class TMyQuery;
 
     std::string name_;

@@ -192,7 +192,8 @@ void TMyQuery::FetchBinary() {
             MYSQL_BIND& bind = binds_[i];
             bind.buffer = field.storage_.data();
             bind.buffer_length = field.storage_.size();
-            if (mysql_stmt_fetch_column(stmt_, &bind, static_cast<unsigned>(i), 0) != 0) RaiseStatementError();
+            if (mysql_stmt_fetch_column(stmt_, &bind, static_cast<unsigned>(i), 0) != 0)
+                RaiseStatementError();
             rebind = true;
         }
         if (rebind && mysql_stmt_bind_result(stmt_, binds_.data()) != 0) RaiseStatementError();
@@ -205,7 +206,8 @@ void TMyQuery::FetchBinary() {
 
 void TMyQuery::OpenText() {
     MYSQL* mysql = connection_->Handle();
-    if (mysql_real_query(mysql, SQL.data(), static_cast<unsigned long>(SQL.size())) != 0) connection_->RaiseError();
+    if (mysql_real_query(mysql, SQL.data(), static_cast<unsigned long>(SQL.size())) != 0)
+        connection_->RaiseError();
     active_ = true;
     result_ = mysql_use_result(mysql);
     if (!result_) {
@@ -219,7 +221,8 @@ void TMyQuery::OpenText() {
         return;
     }
     DescribeFields(mysql_fetch_fields(result_), mysql_num_fields(result_));
-    for (TMyField& field : fields_) field.form_ = TValueForm::Bytes;
+    for (TMyField& field : fields_)
+        field.form_ = TValueForm::Bytes;
     recNo_ = 0;
     eof_ = false;
     FetchText();

@@ -27,7 +27,7 @@ struct TMyColumnInfo {
 };
 
 class TMyQuery {
-public:
+  public:
     explicit TMyQuery(TMyConnection* connection = nullptr) : connection_(connection) {}
     ~TMyQuery();
     TMyQuery(const TMyQuery&) = delete;
@@ -64,7 +64,7 @@ public:
     // The result description of a statement, without executing it or fetching rows.
     std::vector<TMyColumnInfo> Describe(std::string_view sql);
 
-private:
+  private:
     void OpenBinary();
     void OpenText();
     void FetchBinary();

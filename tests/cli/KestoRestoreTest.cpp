@@ -22,19 +22,22 @@ TEST(KestoRestoreTest, BothGenerationsComeBackThroughRestore) {
         std::string options;
     } cases[] = {{"newer", ""}, {"manager", "--manager"}};
     for (const auto& c : cases) {
-        const std::string target = TestServer::Get().FreshDatabase(std::string("kesto_cli_restore_") + c.what);
+        const std::string target =
+            TestServer::Get().FreshDatabase(std::string("kesto_cli_restore_") + c.what);
         const std::string script = ScratchPath(std::string(c.what) + ".sql");
-        TKestoRun dump =
-            RunKestoOnServer("dump", c.options + " --database " + source + " --output " + ShellQuoted(script));
+        TKestoRun dump = RunKestoOnServer("dump", c.options + " --database " + source + " --output " +
+                                                      ShellQuoted(script));
         ASSERT_EQ(dump.exitCode, 0) << c.what << ": " << dump.err;
         TKestoRun restore = RunKestoOnServer("restore", "--database " + target + " " + ShellQuoted(script));
         EXPECT_EQ(restore.exitCode, 0) << c.what << ": " << restore.err;
         EXPECT_EQ(restore.err, "") << c.what;
         auto withoutNames = [&](std::string text, const std::string& db) {
-            for (size_t at; (at = text.find(db + ".")) != std::string::npos;) text.erase(at, db.size() + 1);
+            for (size_t at; (at = text.find(db + ".")) != std::string::npos;)
+                text.erase(at, db.size() + 1);
             return text;
         };
-        EXPECT_EQ(withoutNames(Checksums(target, tableList), target), withoutNames(Checksums(source, tableList), source))
+        EXPECT_EQ(withoutNames(Checksums(target, tableList), target),
+                  withoutNames(Checksums(source, tableList), source))
             << c.what;
     }
 }
@@ -42,7 +45,9 @@ TEST(KestoRestoreTest, BothGenerationsComeBackThroughRestore) {
 TEST(KestoRestoreTest, FailingStatementIsReportedAndTheRestGoesOn) {
     const std::string target = TestServer::Get().FreshDatabase("kesto_cli_restore_failure");
     const std::string script = ScratchPath("failing.sql");
-    WriteFileBytes(script, "CREATE TABLE a (n INT);\r\nINSERT INTO missing VALUES (1);\r\nINSERT INTO a VALUES (2);\r\n");
+    WriteFileBytes(
+        script,
+        "CREATE TABLE a (n INT);\r\nINSERT INTO missing VALUES (1);\r\nINSERT INTO a VALUES (2);\r\n");
     TKestoRun restore = RunKestoOnServer("restore", "--database " + target + " " + ShellQuoted(script));
     EXPECT_EQ(restore.exitCode, 1);
     EXPECT_NE(restore.err.find("doesn't exist"), std::string::npos) << restore.err;

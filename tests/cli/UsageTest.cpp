@@ -21,7 +21,9 @@ struct TUsageCase {
     std::string arguments;
 };
 
-void PrintTo(const TUsageCase& c, std::ostream* out) { *out << "kesto " << c.arguments; }
+void PrintTo(const TUsageCase& c, std::ostream* out) {
+    *out << "kesto " << c.arguments;
+}
 
 class UsageErrorTest : public ::testing::TestWithParam<TUsageCase> {};
 

@@ -5,21 +5,21 @@
 #include "platform/Stream.h"
 #include "tests/dump/DumpTestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 namespace kesto::test {
 namespace {
 
 class DumpLayout : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         db_ = TestServer::Get().TestDatabase();
-        TestServer::Get().Client("CREATE TABLE t (id INT, name VARCHAR(10)); INSERT INTO t VALUES (1, 'a'), (2, 'b');"
-                                 "CREATE VIEW v AS SELECT id FROM t;",
-                                 db_);
+        TestServer::Get().Client(
+            "CREATE TABLE t (id INT, name VARCHAR(10)); INSERT INTO t VALUES (1, 'a'), (2, 'b');"
+            "CREATE VIEW v AS SELECT id FROM t;",
+            db_);
     }
     std::string db_;
 };
@@ -41,19 +41,23 @@ TEST_F(DumpLayout, WorkedExampleLineByLine) {
     EXPECT_EQ(lines[5], "-- Server: " + TestServer::Get().host);
     EXPECT_EQ(lines[6], "-- Database: " + db_);
     EXPECT_EQ(lines[7], "");
-    EXPECT_EQ(lines[8], "/*!40014 SET @OLD_FOREIGN_KEY_CHECKS=@@FOREIGN_KEY_CHECKS, FOREIGN_KEY_CHECKS=0 */;");
+    EXPECT_EQ(lines[8],
+              "/*!40014 SET @OLD_FOREIGN_KEY_CHECKS=@@FOREIGN_KEY_CHECKS, FOREIGN_KEY_CHECKS=0 */;");
     EXPECT_EQ(lines[9], "/*!40101 SET @OLD_SQL_MODE=@@SQL_MODE, SQL_MODE='NO_AUTO_VALUE_ON_ZERO' */;");
     EXPECT_EQ(std::vector<std::string_view>(lines.begin() + 10, lines.begin() + 16),
               (std::vector<std::string_view>{"-- ", "-- Table structure for table  t", "-- ", "",
                                              "DROP TABLE IF EXISTS t;", "CREATE TABLE `t` ("}));
-    auto at = [&](std::string_view text) { return std::find(lines.begin(), lines.end(), text) - lines.begin(); };
+    auto at = [&](std::string_view text) {
+        return std::find(lines.begin(), lines.end(), text) - lines.begin();
+    };
     auto createEnd = at(") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;");
     EXPECT_EQ(lines[static_cast<size_t>(createEnd) + 1], "");
     EXPECT_EQ(lines[static_cast<size_t>(createEnd) + 3], "-- Dumping data for table t");
     EXPECT_LT(at("UNLOCK TABLES;"), at("DROP VIEW IF EXISTS v;"));
     EXPECT_EQ(lines[static_cast<size_t>(at("UNLOCK TABLES;")) + 1], "");
     EXPECT_EQ(lines[static_cast<size_t>(at("UNLOCK TABLES;")) + 2], "-- ");
-    EXPECT_EQ(lines[static_cast<size_t>(at("-- Table structure for table  v"))], "-- Table structure for table  v");
+    EXPECT_EQ(lines[static_cast<size_t>(at("-- Table structure for table  v"))],
+              "-- Table structure for table  v");
     size_t n = lines.size();
     EXPECT_TRUE(lines[n - 5].starts_with("CREATE ") && lines[n - 5].ends_with(";")) << lines[n - 5];
     EXPECT_EQ(lines[n - 4], "");
@@ -75,7 +79,8 @@ TEST_F(DumpLayout, SectionsFollowObjectsAndHeaderSettings) {
     DumpFixture f(db_);
     f.dump.Options().GenerateHeader = false;
     auto lines = f.DumpLines();
-    EXPECT_EQ(lines[0], "/*!40014 SET @OLD_FOREIGN_KEY_CHECKS=@@FOREIGN_KEY_CHECKS, FOREIGN_KEY_CHECKS=0 */;");
+    EXPECT_EQ(lines[0],
+              "/*!40014 SET @OLD_FOREIGN_KEY_CHECKS=@@FOREIGN_KEY_CHECKS, FOREIGN_KEY_CHECKS=0 */;");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "-- "), 0);
 
     f.dump.SetObjects({doViews}); // only the views' structure, the setting lines all the same

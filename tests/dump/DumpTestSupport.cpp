@@ -6,7 +6,8 @@
 
 namespace kesto::test {
 
-DumpFixture::DumpFixture(const std::string& database) : connection(TestServer::Get().NewConnection(database)) {
+DumpFixture::DumpFixture(const std::string& database)
+    : connection(TestServer::Get().NewConnection(database)) {
     dump.SetConnection(connection.get());
     dump.OnBackupProgress = [this](TDADump&, const std::string& name, int num, int count, int percent) {
         progress.push_back({name, num, count, percent});

@@ -56,10 +56,10 @@ DELIMITER ;
 
 std::string Snapshot(const std::string& db) {
     int code = 0;
-    std::string out = RunCommand("mariadb-dump " + TestServer::Get().ClientArgs() +
-                                     " --skip-dump-date --skip-comments --routines --triggers --hex-blob " + db +
-                                     " 2>&1",
-                                 code);
+    std::string out =
+        RunCommand("mariadb-dump " + TestServer::Get().ClientArgs() +
+                       " --skip-dump-date --skip-comments --routines --triggers --hex-blob " + db + " 2>&1",
+                   code);
     EXPECT_EQ(code, 0) << out;
     return out;
 }

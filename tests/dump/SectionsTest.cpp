@@ -18,8 +18,8 @@ TEST(DumpSections, DatabaseSection) {
     auto lines = f.DumpLines();
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 8, lines.end()),
               (std::vector<std::string>{"-- ", "-- Database sections_db structure", "-- ", "", "USE mysql;",
-                                        "DROP DATABASE IF EXISTS sections_db;", "CREATE DATABASE sections_db;",
-                                        "USE sections_db;", ""}));
+                                        "DROP DATABASE IF EXISTS sections_db;",
+                                        "CREATE DATABASE sections_db;", "USE sections_db;", ""}));
 }
 
 TEST(DumpSections, RoutinesInDelimiterBlocks) {
@@ -36,18 +36,19 @@ TEST(DumpSections, RoutinesInDelimiterBlocks) {
                          "DELIMITER $$", "DROP FUNCTION IF EXISTS `it's` $$",
                          "CREATE DEFINER=`root`@`localhost` FUNCTION `it's`() RETURNS int(11)", "RETURN 2 $$",
                          "DELIMITER ;", "", "", "DELIMITER $$", "DROP PROCEDURE IF EXISTS p $$",
-                         "CREATE DEFINER=`root`@`localhost` PROCEDURE `p`()", "BEGIN SELECT 1; END $$", "DELIMITER ;",
-                         "", ""}));
+                         "CREATE DEFINER=`root`@`localhost` PROCEDURE `p`()", "BEGIN SELECT 1; END $$",
+                         "DELIMITER ;", "", ""}));
     EXPECT_EQ(f.progress, (std::vector<ProgressReport>{{"`it's`", 0, 2, 0}, {"p", 1, 2, 0}}));
 }
 
 TEST(DumpSections, TriggersOfTablesWithAwkwardNames) {
     const auto& server = TestServer::Get();
     std::string db = server.FreshDatabase("sections_triggers");
-    server.Client("CREATE TABLE `order details` (n INT); CREATE TABLE `it's` (n INT);"
-                  "CREATE TRIGGER `before it` BEFORE INSERT ON `order details` FOR EACH ROW SET NEW.n = NEW.n + 1;"
-                  "CREATE TRIGGER q BEFORE INSERT ON `it's` FOR EACH ROW SET NEW.n = 0;",
-                  db);
+    server.Client(
+        "CREATE TABLE `order details` (n INT); CREATE TABLE `it's` (n INT);"
+        "CREATE TRIGGER `before it` BEFORE INSERT ON `order details` FOR EACH ROW SET NEW.n = NEW.n + 1;"
+        "CREATE TRIGGER q BEFORE INSERT ON `it's` FOR EACH ROW SET NEW.n = 0;",
+        db);
     DumpFixture f(db);
     f.dump.SetObjects({doTriggers});
     f.dump.Options().GenerateHeader = false;
@@ -68,9 +69,11 @@ TEST(DumpSections, TriggersOfTablesWithAwkwardNames) {
 TEST(DumpSections, UsersSectionWritesEveryGrantAndSurvivesRolesAndAnonymous) {
     const auto& server = TestServer::Get();
     std::string db = server.FreshDatabase("sections_users");
-    server.Client("DROP USER IF EXISTS 'o''neil'@'%'; DROP USER IF EXISTS ''@'localhost'; DROP ROLE IF EXISTS kesto_role;"
-                  "CREATE USER 'o''neil'@'%' IDENTIFIED BY 'pw'; GRANT SELECT ON sections_users.* TO 'o''neil'@'%';"
-                  "CREATE USER ''@'localhost'; CREATE ROLE kesto_role; GRANT kesto_role TO 'o''neil'@'%';");
+    server.Client(
+        "DROP USER IF EXISTS 'o''neil'@'%'; DROP USER IF EXISTS ''@'localhost'; DROP ROLE IF EXISTS "
+        "kesto_role;"
+        "CREATE USER 'o''neil'@'%' IDENTIFIED BY 'pw'; GRANT SELECT ON sections_users.* TO 'o''neil'@'%';"
+        "CREATE USER ''@'localhost'; CREATE ROLE kesto_role; GRANT kesto_role TO 'o''neil'@'%';");
     DumpFixture f(db);
     f.dump.SetObjects({doUsers});
     auto lines = f.DumpLines();

@@ -1,16 +1,18 @@
 #include "dump/SqlLiteral.h"
-#include "platform/CodePage.h"
 
-#include <gtest/gtest.h>
+#include "platform/CodePage.h"
 
 #include <charconv>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace kesto {
 namespace {
 
-std::string Text(std::string_view bytes, TLiteralRules rules = {}) { return QuoteTextLiteral(bytes, rules); }
+std::string Text(std::string_view bytes, TLiteralRules rules = {}) {
+    return QuoteTextLiteral(bytes, rules);
+}
 
 TEST(SqlLiteral, EscapesEveryByteThatNeedsIt) {
     struct Case {
@@ -22,10 +24,12 @@ TEST(SqlLiteral, EscapesEveryByteThatNeedsIt) {
         {std::string("\0\r\n\x1a\"", 5), "'\\0\\r\\n\\Z\\\"'"},
         {"plain text 长", "'plain text 长'"},
     };
-    for (const auto& c : cases) EXPECT_EQ(Text(c.bytes), c.expected) << c.bytes;
+    for (const auto& c : cases)
+        EXPECT_EQ(Text(c.bytes), c.expected) << c.bytes;
 
     std::string all;
-    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+    for (int b = 0; b < 256; ++b)
+        all += static_cast<char>(b);
     std::string quoted = Text(all);
     // Every escaped literal holds no raw line break, so a row line is always one line.
     EXPECT_EQ(quoted.find('\n'), std::string::npos);
@@ -58,7 +62,12 @@ TEST(SqlLiteral, HexLiteralsAreUpperCaseAndEmptyIsQuotes) {
 }
 
 TEST(SqlLiteral, FloatingValuesReadBackExactly) {
-    const double doubles[] = {0.1 + 0.2, 1.7976931348623157e308, 4.9e-324, -0.0, 1e21, 123456789012345678.0,
+    const double doubles[] = {0.1 + 0.2,
+                              1.7976931348623157e308,
+                              4.9e-324,
+                              -0.0,
+                              1e21,
+                              123456789012345678.0,
                               2.2250738585072014e-308};
     for (double value : doubles) {
         TRowBuffer out;

@@ -8,7 +8,7 @@ namespace kesto::test {
 namespace {
 
 class TableData : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         db_ = TestServer::Get().TestDatabase();
         TestServer::Get().Client("CREATE TABLE t (id INT, name VARCHAR(20), born DATE, pic BLOB);"
@@ -20,7 +20,8 @@ protected:
     std::vector<std::string> Section(DumpFixture& f) {
         f.dump.SetObjects({doData});
         f.dump.SetTableNames("t");
-        return LinesBetween(f.DumpLines(), "-- ", "/*!40014 SET FOREIGN_KEY_CHECKS=@OLD_FOREIGN_KEY_CHECKS */;");
+        return LinesBetween(f.DumpLines(), "-- ",
+                            "/*!40014 SET FOREIGN_KEY_CHECKS=@OLD_FOREIGN_KEY_CHECKS */;");
     }
     std::string db_;
 };
@@ -41,7 +42,8 @@ TEST_F(TableData, WorkedExampleAndItsVariants) {
         "",
     };
     EXPECT_EQ(Section(f), expected);
-    EXPECT_EQ(f.progress, (std::vector<ProgressReport>{{"t", 0, 1, 0}, {"t", 0, 1, 0}, {"t", 0, 1, 50}, {"t", 0, 1, 100}}));
+    EXPECT_EQ(f.progress, (std::vector<ProgressReport>{
+                              {"t", 0, 1, 0}, {"t", 0, 1, 0}, {"t", 0, 1, 50}, {"t", 0, 1, 100}}));
 
     f.dump.Options().SetHexBlob(true);
     EXPECT_EQ(Section(f)[7], "  (2, 'a\\\\b', '0000-00-00 00:00:00', 0x410A);");
@@ -55,9 +57,9 @@ TEST_F(TableData, WorkedExampleAndItsVariants) {
     f.dump.Options().SetCommitBatchSize(2);
     auto lines = Section(f);
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 5, lines.begin() + 9),
-              (std::vector<std::string>{"BEGIN;", "INSERT INTO t VALUES (1, 'O\\'Brien', '2001-02-03', NULL);",
-                                        "INSERT INTO t VALUES (2, 'a\\\\b', '0000-00-00 00:00:00', 'A\\n');",
-                                        "COMMIT;"}));
+              (std::vector<std::string>{
+                  "BEGIN;", "INSERT INTO t VALUES (1, 'O\\'Brien', '2001-02-03', NULL);",
+                  "INSERT INTO t VALUES (2, 'a\\\\b', '0000-00-00 00:00:00', 'A\\n');", "COMMIT;"}));
 
     f.dump.Options().AddDrop = true; // structure not dumped: the rows replace the table's content
     EXPECT_EQ(Section(f)[4], "TRUNCATE TABLE t;");
@@ -69,7 +71,10 @@ TEST_F(TableData, StatementFormsFollowTheSettings) {
         bool delayed, lock, keys;
         std::vector<std::string> expectedStart;
     } cases[] = {
-        {itInsertIgnore, false, true, true,
+        {itInsertIgnore,
+         false,
+         true,
+         true,
          {"LOCK TABLES t WRITE;", "/*!40000 ALTER TABLE t DISABLE KEYS */;", "INSERT IGNORE INTO t VALUES"}},
         {itInsert, true, true, false, {"INSERT DELAYED INTO t VALUES"}},
         {itReplaceInto, true, false, false, {"REPLACE DELAYED INTO t VALUES"}},
@@ -114,7 +119,9 @@ TEST_F(TableData, RowsAreGroupedByTheSixteenKilobyteRule) {
     f.dump.SetTableNames("g");
     auto lines = f.DumpLines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "BEGIN;"), 3);
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.ends_with(");\r\nCOMMIT;"); }), 3);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.ends_with(");\r\nCOMMIT;"); }),
+              3);
 }
 
 TEST_F(TableData, OneRowFormBatches) {
@@ -148,19 +155,21 @@ TEST_F(TableData, EmptyTableGivesBannerOnly) {
 
 TEST_F(TableData, ValuesAreWrittenExactly) {
     const auto& server = TestServer::Get();
-    server.Client("CREATE TABLE v (d DOUBLE, f FLOAT, m DECIMAL(38,10), dt DATETIME(6), t TIME(3), t0 TIME,"
-                  " d1 DATE, ts TIMESTAMP(2) NULL, b BIT(10), y YEAR, e ENUM('x','y'), vb VARBINARY(16),"
-                  " vl VARBINARY(1000));"
-                  "INSERT INTO v VALUES (0.1e0 + 0.2e0, 16777216, 1234567890123456789012345678.0123456789,"
-                  " '2024-01-02 03:04:05.123456', '-100:00:00.5', '-00:00:01', '0001-01-01', '2024-01-02 03:04:05.50',"
-                  " b'1000000001', 2024, 'y', X'00FF', 'xy');",
-                  db_);
+    server.Client(
+        "CREATE TABLE v (d DOUBLE, f FLOAT, m DECIMAL(38,10), dt DATETIME(6), t TIME(3), t0 TIME,"
+        " d1 DATE, ts TIMESTAMP(2) NULL, b BIT(10), y YEAR, e ENUM('x','y'), vb VARBINARY(16),"
+        " vl VARBINARY(1000));"
+        "INSERT INTO v VALUES (0.1e0 + 0.2e0, 16777216, 1234567890123456789012345678.0123456789,"
+        " '2024-01-02 03:04:05.123456', '-100:00:00.5', '-00:00:01', '0001-01-01', '2024-01-02 03:04:05.50',"
+        " b'1000000001', 2024, 'y', X'00FF', 'xy');",
+        db_);
     DumpFixture f(db_);
     f.dump.SetObjects({doData});
     f.dump.SetTableNames("v");
     f.dump.Options().SetHexBlob(true);
     auto lines = f.DumpLines();
-    auto row = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("  (", 0) == 0; });
+    auto row =
+        std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("  (", 0) == 0; });
     ASSERT_NE(row, lines.end());
     EXPECT_EQ(*row, "  (0.30000000000000004, 16777216, 1234567890123456789012345678.0123456789, "
                     "'2024-01-02 03:04:05.123456', '-100:00:00.500', '-0:00:01', '0001-01-01', "
@@ -169,7 +178,8 @@ TEST_F(TableData, ValuesAreWrittenExactly) {
     f.dump.Options().SetFieldsAsString(true);
     f.dump.Options().SetHexBlob(false);
     lines = f.DumpLines();
-    row = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("  (", 0) == 0; });
+    row =
+        std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("  (", 0) == 0; });
     ASSERT_NE(row, lines.end());
     EXPECT_EQ(row->substr(0, 40), "  ('0.30000000000000004', '16777200', '1");
 }

@@ -201,10 +201,13 @@ TEST(MyParser, OffsetsAndColumns) {
         int index;
         int64_t offset, column;
     } cases[] = {
-        {"/", 0, 0, 0},          {"a\r\n/", 2, 3, 0},         {"a\n  /", 2, 4, 2},
-        {"ab /", 2, 3, 3},       {"x /* \n */ /", 4, 10, 10}, // a line break inside a comment does not move
-                                                              // the line start
-        {"'a\nb' /", 2, 6, 6},                                // nor does one inside a string
+        {"/", 0, 0, 0},
+        {"a\r\n/", 2, 3, 0},
+        {"a\n  /", 2, 4, 2},
+        {"ab /", 2, 3, 3},
+        {"x /* \n */ /", 4, 10, 10}, // a line break inside a comment does not move
+                                     // the line start
+        {"'a\nb' /", 2, 6, 6},       // nor does one inside a string
         {"a\r\n\r\nb", 2, 5, 0},
     };
     for (const auto& c : cases) {

@@ -2,9 +2,9 @@
 // at the set second and at a click, progress, the failed login, the time check, deletion and
 // the write-back of the time. The clock, message boxes and the editor are injected.
 
+#include "desktop/ChineseDesktop.h"
 #include "platform/ExceptionHandler.h"
 #include "sentrel/BackupUnit.h"
-#include "sentrel/ChineseDesktop.h"
 #include "sentrel/FileListBox.h"
 #include "tests/sentrel/SampleDatabase.h"
 #include "tests/support/TestServer.h"
@@ -168,8 +168,8 @@ TEST_F(BackupForm, HasEveryControlWithItsCaptionInItsPlace) {
 
 // The test's main has set up the desktop as the program's main does.
 TEST_F(BackupForm, ChineseTextsHaveGlyphsInTheWindowFont) {
-    QFontInfo info(SentrelFont());
-    QFontMetrics metrics(SentrelFont());
+    QFontInfo info(WindowFont());
+    QFontMetrics metrics(WindowFont());
     for (QString text : {QStringLiteral("数据库备份"), QStringLiteral("不是时间格式，请重输..."),
                          QStringLiteral("登录失败，按任意键退出！")})
         for (QChar c : text)

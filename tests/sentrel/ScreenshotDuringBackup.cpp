@@ -5,8 +5,8 @@
 //
 // PROGRAM_FOLDER holds the config.ini to use; run it under an X server (screenshot.sh uses Xvfb).
 
+#include "desktop/ChineseDesktop.h"
 #include "sentrel/BackupUnit.h"
-#include "sentrel/ChineseDesktop.h"
 
 #include <QApplication>
 #include <QProcess>

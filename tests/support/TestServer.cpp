@@ -1,13 +1,12 @@
 #include "tests/support/TestServer.h"
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -62,8 +61,9 @@ const TestServer& TestServer::Get() {
     static const TestServer server = Load();
     if (server.port == 0) {
         // Never skip: a test that needs the server must fail when it is not there.
-        throw std::runtime_error("no test server: run the tests through ctest (fixture mariadb) "
-                                 "or set KESTO_TEST_HOST, KESTO_TEST_PORT, KESTO_TEST_USER, KESTO_TEST_PASSWORD");
+        throw std::runtime_error(
+            "no test server: run the tests through ctest (fixture mariadb) "
+            "or set KESTO_TEST_HOST, KESTO_TEST_PORT, KESTO_TEST_USER, KESTO_TEST_PASSWORD");
     }
     return server;
 }
@@ -92,8 +92,8 @@ std::string TestServer::TestDatabase() const {
 }
 
 std::string TestServer::ClientArgs() const {
-    return "--no-defaults --protocol=tcp -h " + host + " -P " + std::to_string(port) + " -u " + ShellQuote(user) +
-           " -p" + ShellQuote(password);
+    return "--no-defaults --protocol=tcp -h " + host + " -P " + std::to_string(port) + " -u " +
+           ShellQuote(user) + " -p" + ShellQuote(password);
 }
 
 std::string TestServer::Client(const std::string& sql, const std::string& database,
@@ -115,7 +115,8 @@ std::string RunCommand(const std::string& command, int& exitCode) {
     if (!pipe) throw std::runtime_error("cannot run " + command);
     std::array<char, 65536> buffer{};
     size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), n);
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        output.append(buffer.data(), n);
     int status = ::pclose(pipe);
     exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
     return output;

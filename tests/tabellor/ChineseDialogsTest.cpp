@@ -3,7 +3,7 @@
 
 #include "tabellor/ChineseDialogs.h"
 
-#include "sentrel/ChineseDesktop.h"
+#include "desktop/ChineseDesktop.h"
 #include "tests/support/TestServer.h"
 
 #include <QAbstractButton>
@@ -35,7 +35,7 @@ QStringList ButtonTexts(QWidget* dialog) {
 class TabellorDialogs : public ::testing::Test {
   protected:
     void SetUp() override {
-        window_.setFont(SentrelFont());
+        window_.setFont(WindowFont());
         window_.show();
     }
 

@@ -1,6 +1,6 @@
 // The controls of the manager window: names, captions, places, defaults and selection modes.
 
-#include "sentrel/ChineseDesktop.h"
+#include "desktop/ChineseDesktop.h"
 #include "tabellor/RadioGroup.h"
 #include "tests/tabellor/FormFixture.h"
 

@@ -5,7 +5,7 @@
 //
 // Run it under an X server (screenshot.sh uses Xvfb).
 
-#include "sentrel/ChineseDesktop.h"
+#include "desktop/ChineseDesktop.h"
 #include "tabellor/ChineseDialogs.h"
 #include "tabellor/Unit1.h"
 

@@ -1,6 +1,6 @@
 // The window tests run in the offscreen platform on the Chinese desktop the program sets up.
 
-#include "sentrel/ChineseDesktop.h"
+#include "desktop/ChineseDesktop.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
-#include "platform/Errors.h"
 #include "platform/mysql/MyConnection.h"
+
+#include "platform/Errors.h"
 #include "tests/support/TestServer.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,8 @@ TEST(MyConnection, BadSettingsGiveClearErrors) {
             connection->Open();
             ADD_FAILURE() << c.what << ": connected";
         } catch (const DatabaseError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << c.what << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos)
+                << c.what << ": " << e.what();
             EXPECT_FALSE(connection->Connected());
         }
     }

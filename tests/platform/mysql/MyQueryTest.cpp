@@ -1,11 +1,11 @@
+#include "platform/mysql/MyQuery.h"
+
 #include "platform/Errors.h"
 #include "platform/mysql/MyConnection.h"
-#include "platform/mysql/MyQuery.h"
 #include "tests/support/TestServer.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 
 namespace kesto {
 namespace {
@@ -13,8 +13,8 @@ namespace {
 using test::TestServer;
 
 struct TypeCase {
-    const char* column;   // column definition
-    const char* literal;  // value inserted
+    const char* column;  // column definition
+    const char* literal; // value inserted
     TFieldKind kind;
     TValueForm form;
     bool binaryFlag;
@@ -22,7 +22,7 @@ struct TypeCase {
 };
 
 class MyQueryTypes : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const auto& server = TestServer::Get();
         db_ = server.TestDatabase();
@@ -35,13 +35,14 @@ TEST_F(MyQueryTypes, EveryColumnTypeKeepsItsExactValue) {
     const TypeCase cases[] = {
         {"TINYINT(1)", "5", TFieldKind::Integer, TValueForm::Signed, false, "5"},
         {"TINYINT UNSIGNED", "255", TFieldKind::Integer, TValueForm::Unsigned, false, "255"},
-        {"BIGINT", "-9223372036854775808", TFieldKind::Integer, TValueForm::Signed, false, "-9223372036854775808"},
+        {"BIGINT", "-9223372036854775808", TFieldKind::Integer, TValueForm::Signed, false,
+         "-9223372036854775808"},
         {"BIGINT UNSIGNED", "18446744073709551615", TFieldKind::Integer, TValueForm::Unsigned, false,
          "18446744073709551615"},
         {"YEAR", "2024", TFieldKind::Integer, TValueForm::Unsigned, false, "2024"},
         {"BIT(12)", "b'101000000001'", TFieldKind::Integer, TValueForm::Bytes, false, "\x0a\x01"},
-        {"DECIMAL(38,10)", "'1234567890123456789012345678.0123456789'", TFieldKind::Decimal, TValueForm::Bytes,
-         false, "1234567890123456789012345678.0123456789"},
+        {"DECIMAL(38,10)", "'1234567890123456789012345678.0123456789'", TFieldKind::Decimal,
+         TValueForm::Bytes, false, "1234567890123456789012345678.0123456789"},
         {"DOUBLE", "0.1e0 + 0.2e0", TFieldKind::Floating, TValueForm::Double, false, "0.30000000000000004"},
         {"DOUBLE", "1.7976931348623157e308", TFieldKind::Floating, TValueForm::Double, false,
          "1.7976931348623157e+308"},
@@ -56,7 +57,8 @@ TEST_F(MyQueryTypes, EveryColumnTypeKeepsItsExactValue) {
         {"CHAR(10)", "'abc'", TFieldKind::Text, TValueForm::Bytes, false, "abc"},
         {"VARCHAR(64) CHARACTER SET utf8mb4", "'长'", TFieldKind::Text, TValueForm::Bytes, false, "长"},
         {"VARCHAR(65) CHARACTER SET utf8mb4", "'x'", TFieldKind::LongText, TValueForm::Bytes, false, "x"},
-        {"VARBINARY(16)", "X'00FF27'", TFieldKind::BinaryText, TValueForm::Bytes, true, std::string("\0\xff'", 3)},
+        {"VARBINARY(16)", "X'00FF27'", TFieldKind::BinaryText, TValueForm::Bytes, true,
+         std::string("\0\xff'", 3)},
         {"VARBINARY(1000)", "'b'", TFieldKind::LongText, TValueForm::Bytes, true, "b"},
         {"ENUM('a','b')", "'b'", TFieldKind::Text, TValueForm::Bytes, false, "b"},
         {"SET('a','b')", "'a,b'", TFieldKind::Text, TValueForm::Bytes, false, "a,b"},
@@ -71,8 +73,8 @@ TEST_F(MyQueryTypes, EveryColumnTypeKeepsItsExactValue) {
     int n = 0;
     for (const auto& c : cases) {
         std::string table = "t" + std::to_string(n++);
-        server.Client(std::string("CREATE TABLE ") + table + " (v " + c.column + " NULL); INSERT INTO " + table +
-                          " VALUES (" + c.literal + "), (NULL);",
+        server.Client(std::string("CREATE TABLE ") + table + " (v " + c.column + " NULL); INSERT INTO " +
+                          table + " VALUES (" + c.literal + "), (NULL);",
                       db_);
         query.SQL = "SELECT v FROM " + table;
         query.Open();
@@ -94,9 +96,10 @@ TEST_F(MyQueryTypes, EveryColumnTypeKeepsItsExactValue) {
 
 TEST_F(MyQueryTypes, FractionalSecondsArriveWhereDeclared) {
     const auto& server = TestServer::Get();
-    server.Client("CREATE TABLE frac (d DATETIME(6), t TIME(3), s TIMESTAMP(2) NULL);"
-                  "INSERT INTO frac VALUES ('2024-01-02 03:04:05.123456', '-10:00:00.250', '2024-01-02 03:04:05.5');",
-                  db_);
+    server.Client(
+        "CREATE TABLE frac (d DATETIME(6), t TIME(3), s TIMESTAMP(2) NULL);"
+        "INSERT INTO frac VALUES ('2024-01-02 03:04:05.123456', '-10:00:00.250', '2024-01-02 03:04:05.5');",
+        db_);
     auto connection = server.NewConnection(db_);
     TMyQuery query(connection.get());
     query.SQL = "SELECT * FROM frac";
@@ -120,7 +123,8 @@ TEST_F(MyQueryTypes, LongValuesGrowTheBufferAndFieldsAsStringGivesServerText) {
     query.SQL = "SELECT * FROM big";
     query.Open();
     std::vector<size_t> sizes;
-    for (; !query.Eof(); query.Next()) sizes.push_back(query.FieldByName("B").AsBytes().size());
+    for (; !query.Eof(); query.Next())
+        sizes.push_back(query.FieldByName("B").AsBytes().size());
     EXPECT_EQ(sizes, (std::vector<size_t>{5, 300000, 10}));
 
     query.FieldsAsString = true;

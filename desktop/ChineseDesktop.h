@@ -11,7 +11,7 @@ class QWidget;
 namespace kesto {
 
 // "宋体" at 15 pixels.
-QFont SentrelFont();
+QFont WindowFont();
 
 // Maps "宋体" to the Chinese fonts this desktop has, makes the window font the font of every
 // window and dialog, and has Qt's own texts speak Chinese. Call before the first window is built.

@@ -1,4 +1,4 @@
-#include "sentrel/ChineseDesktop.h"
+#include "desktop/ChineseDesktop.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -8,7 +8,7 @@
 
 namespace kesto {
 
-QFont SentrelFont() {
+QFont WindowFont() {
     QFont font(QStringLiteral("宋体"));
     font.setPixelSize(15);
     return font;
@@ -18,7 +18,7 @@ void InstallChineseDesktop() {
     // Without the substitution "宋体" falls back to a Latin font and Chinese text turns to boxes.
     QFont::insertSubstitutions(QStringLiteral("宋体"),
                                {QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Zen Hei")});
-    QApplication::setFont(SentrelFont());
+    QApplication::setFont(WindowFont());
     // Qt's own texts (the edit boxes' context menus, standard buttons) in Chinese where the
     // translations are installed; without them they stay English and nothing else changes.
     auto* translator = new QTranslator(qApp);
@@ -33,7 +33,7 @@ void ShowChineseMessage(QWidget* parent, const QString& caption, const QString& 
                         QMessageBox::Icon icon) {
     QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
-    box.setFont(SentrelFont());
+    box.setFont(WindowFont());
     box.exec();
 }
 
