@@ -10,57 +10,14 @@
 # same for 100,000 and 1,000,000 rows.
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${KESTO_BUILD_DIR:-$root/build}
 runs=${BENCH_RUNS:-3}
-narrowRows=${BENCH_ROWS:-1000000}
-wideRows=${BENCH_WIDE_ROWS:-100000}
 smallRows=100000
-server="$build/bench-server"
-out="$build/bench-out"
+# shellcheck source=bench/bench-common.sh
+. "$(dirname "$0")/bench-common.sh"
 
-"$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build" -DKESTO_GUI=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target kesto >/dev/null
-kesto="$build/cli/kesto"
-
-trap '"$root/scripts/mariadb-server.sh" stop "$server" >/dev/null 2>&1 || true' EXIT
-"$root/scripts/mariadb-server.sh" start "$server" >&2
-# shellcheck disable=SC1091
-. "$server/env"
-export MYSQL_PWD=$KESTO_TEST_PASSWORD
-client=(--no-defaults --protocol=tcp -h "$KESTO_TEST_HOST" -P "$KESTO_TEST_PORT" -u "$KESTO_TEST_USER")
-connection=(--host "$KESTO_TEST_HOST" --port "$KESTO_TEST_PORT" --user "$KESTO_TEST_USER")
-mkdir -p "$out"
-
-# --- data --------------------------------------------------------------------------------------
-# narrow: the mixed types of an ordinary business table; wide: 500 B of text and 500 B of random
-# bytes a row, where a dumper's escaping and writing decide its speed.
-echo "dump_benchmark: generating $narrowRows narrow and $wideRows wide rows" >&2
+# --- data ---------------------------------------------------------------------------------------
+bench_generate_data
 mariadb "${client[@]}" <<SQL
-DROP DATABASE IF EXISTS bench;
-CREATE DATABASE bench;
-USE bench;
-CREATE TABLE narrow (
-  id INT NOT NULL PRIMARY KEY,
-  name VARCHAR(40) NOT NULL,
-  created DATETIME NOT NULL,
-  amount DOUBLE NOT NULL,
-  price DECIMAL(12,2) NOT NULL,
-  ref INT NULL
-) ENGINE=InnoDB;
-INSERT INTO narrow
-  SELECT seq, CONCAT('customer ', seq, ' O''Neil'), '2020-01-01 00:00:00' + INTERVAL seq SECOND,
-         seq / 7.0e0, seq % 100000 + 0.25, IF(seq % 3 = 0, NULL, seq % 977)
-  FROM seq_1_to_$narrowRows;
-CREATE TABLE wide (
-  id INT NOT NULL PRIMARY KEY,
-  body TEXT NOT NULL,
-  data BLOB NOT NULL
-) ENGINE=InnoDB;
-INSERT INTO wide
-  SELECT seq, LEFT(REPEAT(CONCAT('line ', seq, ': it''s "text"\n'), 40), 500), RANDOM_BYTES(500)
-  FROM seq_1_to_$wideRows;
 DROP DATABASE IF EXISTS bench_small;
 CREATE DATABASE bench_small;
 CREATE TABLE bench_small.narrow LIKE bench.narrow;

@@ -19,24 +19,6 @@ std::string AccountPart(const std::string& part) {
     return quoted.empty() ? "``" : quoted;
 }
 
-void AppendDigits(TRowBuffer& out, unsigned value, int width) {
-    char* p = out.Reserve(static_cast<size_t>(width));
-    for (int i = width - 1; i >= 0; --i) {
-        p[i] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    }
-    out.Commit(static_cast<size_t>(width));
-}
-
-void AppendFraction(TRowBuffer& out, unsigned long microseconds, unsigned decimals) {
-    if (decimals == 0 || decimals > 6) return;
-    unsigned value = static_cast<unsigned>(microseconds);
-    for (unsigned i = decimals; i < 6; ++i)
-        value /= 10;
-    out.Append('.');
-    AppendDigits(out, value, static_cast<int>(decimals));
-}
-
 // 'yyyy-mm-dd hh:nn:ss', with the column's fractional digits so no precision is lost.
 void AppendDateTime(TRowBuffer& out, unsigned year, unsigned month, unsigned day, const MYSQL_TIME& t,
                     unsigned decimals) {

@@ -2,6 +2,7 @@
 
 #include "dump/MyDump.h"
 #include "dump/MyServices.h"
+#include "platform/AsciiCase.h"
 #include "platform/Errors.h"
 #include "platform/mysql/MyConnection.h"
 #include "platform/mysql/MyQuery.h"
@@ -9,12 +10,6 @@
 
 namespace kesto {
 namespace {
-
-std::string LowerCase(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return text;
-}
 
 // The text after a database part ("db.name" gives name), unquoted.
 std::string WithoutDatabase(const std::string& name) {
@@ -110,7 +105,7 @@ void TMyDumpProcessor::DumpRoutine(const std::string& name) {
     const auto& options = Dump().Options();
     auto types = connection.FirstColumn(
         "SELECT type FROM mysql.proc WHERE (name = " + connection.QuoteString(MySQLInfo().UnquoteName(name)) +
-        ") AND (LOWER(db) = " + connection.QuoteString(LowerCase(connection.Database())) + ")");
+        ") AND (LOWER(db) = " + connection.QuoteString(AsciiLowerCase(connection.Database())) + ")");
     const std::string type = types.empty() ? std::string() : types.front();
     if (options.GenerateHeader) EmitFormatted("-- \r\n-- StoredProc  %s\r\n-- \r\n\r\n", name);
     EmitLine("DELIMITER $$");

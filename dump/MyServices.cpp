@@ -1,6 +1,7 @@
 #include "dump/MyServices.h"
 
 #include "dump/MyDump.h"
+#include "platform/AsciiCase.h"
 #include "platform/Errors.h"
 #include "platform/mysql/MyConnection.h"
 #include "platform/mysql/MyQuery.h"
@@ -8,17 +9,6 @@
 
 namespace kesto {
 namespace {
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
 
 std::string BareName(const std::string& part) {
     return MySQLInfo().FormatObjectName(part, false, true);
@@ -238,7 +228,7 @@ bool TCustomMyDumpProcessor::IsViewName(const std::string& name, const std::vect
     std::string object = BareName(parts.Object);
     if (!tableStatus_) LoadTableStatus(database.empty() ? connection.Database() : database, names);
     for (const auto& row : *tableStatus_)
-        if (SameIgnoringCase(row.name, object)) return row.isView;
+        if (SameTextIgnoringCase(row.name, object)) return row.isView;
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include "dump/SqlLiteral.h"
 
+#include "platform/AsciiCase.h"
 #include "platform/CodePage.h"
 
 #include <array>
@@ -21,17 +22,6 @@ constexpr std::array<char, 256> kEscapes = [] {
     table['\\'] = '\\';
     return table;
 }();
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
 
 // Backslash escapes in one pass: runs of plain bytes are copied whole.
 void AppendBackslashEscaped(TRowBuffer& out, std::string_view bytes) {
@@ -79,25 +69,6 @@ template <typename Integer> void AppendInteger(TRowBuffer& out, Integer value) {
     char* p = out.Reserve(24);
     auto result = std::to_chars(p, p + 24, value);
     out.Commit(static_cast<size_t>(result.ptr - p));
-}
-
-void AppendDigits(TRowBuffer& out, unsigned value, int width) {
-    char* p = out.Reserve(static_cast<size_t>(width));
-    for (int i = width - 1; i >= 0; --i) {
-        p[i] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    }
-    out.Commit(static_cast<size_t>(width));
-}
-
-// ".ffffff" cut to the column's declared digits; nothing for columns without fractions.
-void AppendFraction(TRowBuffer& out, unsigned long microseconds, unsigned decimals) {
-    if (decimals == 0 || decimals > 6) return;
-    out.Append('.');
-    unsigned value = static_cast<unsigned>(microseconds);
-    for (unsigned i = decimals; i < 6; ++i)
-        value /= 10;
-    AppendDigits(out, value, static_cast<int>(decimals));
 }
 
 void AppendDatePart(TRowBuffer& out, const MYSQL_TIME& t) {
@@ -179,13 +150,31 @@ void AppendExponentUpper(char* begin, char* end) {
 
 } // namespace
 
+void AppendDigits(TRowBuffer& out, unsigned value, int width) {
+    char* p = out.Reserve(static_cast<size_t>(width));
+    for (int i = width - 1; i >= 0; --i) {
+        p[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    out.Commit(static_cast<size_t>(width));
+}
+
+void AppendFraction(TRowBuffer& out, unsigned long microseconds, unsigned decimals) {
+    if (decimals == 0 || decimals > 6) return;
+    out.Append('.');
+    unsigned value = static_cast<unsigned>(microseconds);
+    for (unsigned i = decimals; i < 6; ++i)
+        value /= 10;
+    AppendDigits(out, value, static_cast<int>(decimals));
+}
+
 TLiteralRules TLiteralRules::For(bool backslashEscapes, const std::string& charsetName, bool hexBlob) {
     TLiteralRules rules;
     rules.backslashEscapes = backslashEscapes;
     rules.hexBlob = hexBlob;
     if (backslashEscapes && codepage::IsDoubleByte()) {
-        if (SameIgnoringCase(charsetName, "gbk")) rules.doubleByte = DoubleByte::Gbk;
-        if (SameIgnoringCase(charsetName, "euckr")) rules.doubleByte = DoubleByte::EucKr;
+        if (SameTextIgnoringCase(charsetName, "gbk")) rules.doubleByte = DoubleByte::Gbk;
+        if (SameTextIgnoringCase(charsetName, "euckr")) rules.doubleByte = DoubleByte::EucKr;
     }
     return rules;
 }

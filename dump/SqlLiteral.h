@@ -30,6 +30,11 @@ std::string QuoteTextLiteral(std::string_view bytes, const TLiteralRules& rules)
 // "0x" and two upper-case hex digits per byte; the empty value gives ''.
 void AppendHexLiteral(TRowBuffer& out, std::string_view bytes);
 
+// Decimal digits of a fixed width, zero-padded.
+void AppendDigits(TRowBuffer& out, unsigned value, int width);
+// ".ffffff" cut to the column's declared digits; nothing for columns without fractions.
+void AppendFraction(TRowBuffer& out, unsigned long microseconds, unsigned decimals);
+
 // Numbers in the shortest text that reads back as the same value.
 void AppendDouble(TRowBuffer& out, double value);
 void AppendFloat(TRowBuffer& out, float value);

@@ -1,5 +1,6 @@
 #include "platform/mysql/MyQuery.h"
 
+#include "platform/AsciiCase.h"
 #include "platform/Errors.h"
 #include "platform/mysql/MyConnection.h"
 
@@ -13,17 +14,6 @@ namespace {
 
 // First size of a string column's receive buffer; it grows when a value needs more.
 constexpr unsigned long kInitialStringBuffer = 4096;
-
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-        if (x != y) return false;
-    }
-    return true;
-}
 
 bool IsTemporal(enum_field_types type) {
     switch (type) {
@@ -291,7 +281,7 @@ void TMyQuery::Close() {
 
 const TMyField* TMyQuery::FindField(std::string_view name) const {
     for (const TMyField& field : fields_)
-        if (SameNameIgnoringCase(field.Name(), name)) return &field;
+        if (SameTextIgnoringCase(field.Name(), name)) return &field;
     return nullptr;
 }
 

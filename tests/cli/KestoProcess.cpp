@@ -6,17 +6,6 @@
 
 namespace kesto::test {
 
-std::string ShellQuoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
-    return quoted + "'";
-}
-
 namespace {
 
 std::string ServerCommandLine(const std::string& command, const std::string& arguments) {

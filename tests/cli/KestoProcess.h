@@ -23,6 +23,4 @@ TKestoRun RunKestoOnServer(const std::string& command, const std::string& argume
 // The same inside a pseudo-terminal; answers everything the terminal showed.
 std::string RunKestoOnServerTerminal(const std::string& command, const std::string& arguments);
 
-std::string ShellQuoted(const std::string& text);
-
 } // namespace kesto::test

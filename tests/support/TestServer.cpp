@@ -44,17 +44,6 @@ TestServer Load() {
     return server;
 }
 
-std::string ShellQuote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
-    return quoted + "'";
-}
-
 } // namespace
 
 const TestServer& TestServer::Get() {
@@ -93,7 +82,7 @@ std::string TestServer::TestDatabase() const {
 
 std::string TestServer::ClientArgs() const {
     return "--no-defaults --protocol=tcp -h " + host + " -P " + std::to_string(port) + " -u " +
-           ShellQuote(user) + " -p" + ShellQuote(password);
+           ShellQuoted(user) + " -p" + ShellQuoted(password);
 }
 
 std::string TestServer::Client(const std::string& sql, const std::string& database,
@@ -102,11 +91,23 @@ std::string TestServer::Client(const std::string& sql, const std::string& databa
     WriteFileBytes(path, sql);
     int code = 0;
     std::string command = "mariadb " + ClientArgs() + " --batch --skip-column-names " + extraArgs + " " +
-                          (database.empty() ? "" : ShellQuote(database)) + " < " + ShellQuote(path) + " 2>&1";
+                          (database.empty() ? "" : ShellQuoted(database)) + " < " + ShellQuoted(path) +
+                          " 2>&1";
     std::string out = RunCommand(command, code);
     std::filesystem::remove(path);
     if (code != 0) throw std::runtime_error("mariadb client failed (" + std::to_string(code) + "): " + out);
     return out;
+}
+
+std::string ShellQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
 }
 
 std::string RunCommand(const std::string& command, int& exitCode) {

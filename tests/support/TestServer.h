@@ -33,6 +33,9 @@ struct TestServer {
     std::string ClientArgs() const;
 };
 
+// The text in single quotes for a POSIX shell.
+std::string ShellQuoted(const std::string& text);
+
 // Runs a shell command; returns its standard output and sets exitCode.
 std::string RunCommand(const std::string& command, int& exitCode);
 
