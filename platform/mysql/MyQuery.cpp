@@ -15,34 +15,15 @@ namespace {
 // First size of a string column's receive buffer; it grows when a value needs more.
 constexpr unsigned long kInitialStringBuffer = 4096;
 
-bool IsTemporal(enum_field_types type) {
-    switch (type) {
-    case MYSQL_TYPE_DATE:
-    case MYSQL_TYPE_NEWDATE:
-    case MYSQL_TYPE_TIME:
-    case MYSQL_TYPE_TIME2:
-    case MYSQL_TYPE_DATETIME:
-    case MYSQL_TYPE_DATETIME2:
-    case MYSQL_TYPE_TIMESTAMP:
-    case MYSQL_TYPE_TIMESTAMP2:
-        return true;
-    default:
-        return false;
-    }
+// The binary protocol's form of a column follows its kind (rows fetched this way never have
+// FieldsAsString kinds): BIT stays raw bytes, like strings and DECIMAL.
+bool IsWholeNumber(const TMyField& field) {
+    return field.Kind() == TFieldKind::Integer && field.Type() != MYSQL_TYPE_BIT;
 }
 
-bool IsWholeNumber(enum_field_types type) {
-    switch (type) {
-    case MYSQL_TYPE_TINY:
-    case MYSQL_TYPE_SHORT:
-    case MYSQL_TYPE_INT24:
-    case MYSQL_TYPE_LONG:
-    case MYSQL_TYPE_LONGLONG:
-    case MYSQL_TYPE_YEAR:
-        return true;
-    default:
-        return false;
-    }
+bool IsTemporal(const TMyField& field) {
+    const TFieldKind kind = field.Kind();
+    return kind == TFieldKind::Date || kind == TFieldKind::Time || kind == TFieldKind::DateTime;
 }
 
 } // namespace
@@ -135,7 +116,7 @@ void TMyQuery::BindResult() {
         bind.is_null = &field.isNull_;
         bind.error = &field.truncated_;
         bind.length = &field.bytesLength_;
-        if (IsWholeNumber(field.type_)) {
+        if (IsWholeNumber(field)) {
             field.form_ = field.IsUnsigned() ? TValueForm::Unsigned : TValueForm::Signed;
             bind.buffer_type = MYSQL_TYPE_LONGLONG;
             bind.buffer = &field.integer_;
@@ -148,7 +129,7 @@ void TMyQuery::BindResult() {
             field.form_ = TValueForm::Double;
             bind.buffer_type = MYSQL_TYPE_DOUBLE;
             bind.buffer = &field.double_;
-        } else if (IsTemporal(field.type_)) {
+        } else if (IsTemporal(field)) {
             field.form_ = TValueForm::Temporal;
             bind.buffer_type = field.type_;
             bind.buffer = &field.time_;
