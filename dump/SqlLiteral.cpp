@@ -1,7 +1,6 @@
 #include "dump/SqlLiteral.h"
 
 #include "platform/AsciiCase.h"
-#include "platform/CodePage.h"
 
 #include <array>
 #include <charconv>
@@ -39,10 +38,16 @@ void AppendBackslashEscaped(TRowBuffer& out, std::string_view bytes) {
     out.Commit(static_cast<size_t>(p - start));
 }
 
+// Lead bytes of gbk and euckr text. The values arrive in the connection's character set, so the
+// test follows that set, whatever the process's own code page is.
+bool IsDoubleByteLead(unsigned char byte) {
+    return byte >= 0x81 && byte <= 0xFE;
+}
+
 void AppendDoubleByteEscaped(TRowBuffer& out, std::string_view bytes, TLiteralRules::DoubleByte mode) {
     for (size_t i = 0; i < bytes.size(); ++i) {
         auto byte = static_cast<unsigned char>(bytes[i]);
-        if (codepage::IsLeadByte(byte)) {
+        if (IsDoubleByteLead(byte)) {
             out.Append('\\');
             out.Append(static_cast<char>(byte));
             // euckr copies the trail byte as it is; gbk looks at it like any other byte.
@@ -172,7 +177,9 @@ TLiteralRules TLiteralRules::For(bool backslashEscapes, const std::string& chars
     TLiteralRules rules;
     rules.backslashEscapes = backslashEscapes;
     rules.hexBlob = hexBlob;
-    if (backslashEscapes && codepage::IsDoubleByte()) {
+    // A trail byte 0x5C would otherwise get a backslash of its own, and the server, reading the
+    // pair as one character, would take that backslash as an escape of the byte after it.
+    if (backslashEscapes) {
         if (SameTextIgnoringCase(charsetName, "gbk")) rules.doubleByte = DoubleByte::Gbk;
         if (SameTextIgnoringCase(charsetName, "euckr")) rules.doubleByte = DoubleByte::EucKr;
     }

@@ -13,8 +13,7 @@ namespace kesto {
 struct TLiteralRules {
     bool backslashEscapes = true; // the normal case; otherwise quotes are doubled
     bool hexBlob = false;         // binary text and binary objects as 0x... literals
-    // The connection's character set is gbk or euckr on a double-byte ANSI code page: lead bytes
-    // are written behind a backslash.
+    // The connection's character set is gbk or euckr: lead bytes are written behind a backslash.
     enum class DoubleByte { None, Gbk, EucKr } doubleByte = DoubleByte::None;
 
     static TLiteralRules For(bool backslashEscapes, const std::string& charsetName, bool hexBlob);

@@ -43,14 +43,18 @@ TEST(SqlLiteral, QuotesAreDoubledWithoutBackslashEscapes) {
 }
 
 TEST(SqlLiteral, DoubleByteCharsetsProtectLeadBytes) {
-    codepage::SetAnsiCodePage(codepage::kGbk);
-    // 0x95 0x5C is one GBK character whose second byte is a backslash.
-    const std::string text = "\x95\x5c";
-    EXPECT_EQ(Text(text, TLiteralRules::For(true, "GBK", false)), "'\\\x95\\\\'");
-    EXPECT_EQ(Text(text, TLiteralRules::For(true, "euckr", false)), "'\\\x95\x5c'");
-    EXPECT_EQ(Text(text, TLiteralRules::For(true, "utf8mb4", false)), "'\x95\\\\'");
+    // 0x95 0x5C is one GBK character whose second byte is a backslash. The rule follows the
+    // connection's character set whatever the process's code page: on a UTF-8 desktop a gbk
+    // dump must still read back as the same bytes.
+    const std::string text = "\x95\x5cn";
+    for (int codePage : {codepage::kGbk, codepage::kUtf8}) {
+        codepage::SetAnsiCodePage(codePage);
+        EXPECT_EQ(Text(text, TLiteralRules::For(true, "GBK", false)), "'\\\x95\\\\n'") << codePage;
+        EXPECT_EQ(Text(text, TLiteralRules::For(true, "euckr", false)), "'\\\x95\x5cn'") << codePage;
+        EXPECT_EQ(Text(text, TLiteralRules::For(true, "utf8mb4", false)), "'\x95\\\\n'") << codePage;
+    }
+    EXPECT_EQ(Text(text, TLiteralRules::For(false, "gbk", false)), "'\x95\x5cn'");
     codepage::SetAnsiCodePage(codepage::kUtf8);
-    EXPECT_EQ(Text(text, TLiteralRules::For(true, "gbk", false)), "'\x95\\\\'");
 }
 
 TEST(SqlLiteral, HexLiteralsAreUpperCaseAndEmptyIsQuotes) {

@@ -194,5 +194,22 @@ TEST_F(TableData, DumpQueryListsColumnsAndCountsTheWholeTable) {
     EXPECT_EQ(f.progress.back(), (ProgressReport{"t", 0, 1, 50}));
 }
 
+TEST_F(TableData, GbkTextComesBackOnAGbkConnection) {
+    const auto& server = TestServer::Get();
+    // 0x95 0x5C is one GBK character whose trail byte is a backslash; the "n" after it must not
+    // turn into a line break on restore.
+    server.Client("CREATE TABLE g (s VARCHAR(10) CHARACTER SET gbk);"
+                  "INSERT INTO g VALUES (CONVERT(X'955C6E27955C' USING gbk));",
+                  db_);
+    DumpFixture f(db_);
+    f.connection->Options.Charset = "gbk";
+    f.dump.SetTableNames("g");
+    const std::string path = ScratchPath("gbk.sql");
+    f.dump.DumpToFile(path);
+    const std::string target = server.FreshDatabase(db_.substr(0, 60) + "_out");
+    server.Client("source " + path + "\n", target);
+    EXPECT_EQ(server.Client("SELECT HEX(s) FROM g;", target), "955C6E27955C\n");
+}
+
 } // namespace
 } // namespace kesto::test
