@@ -55,13 +55,12 @@ void AppendManagerTemporal(TRowBuffer& out, const TMyField& field, const TLitera
 
 } // namespace
 
-void AppendManagerLiteral(TRowBuffer& out, const TMyField& field) {
-    static const TLiteralRules kPlainBackslash{};
+void AppendManagerLiteral(TRowBuffer& out, const TMyField& field, const TLiteralRules& rules) {
     if (!field.IsNull() && field.Form() == TValueForm::Temporal)
-        return AppendManagerTemporal(out, field, kPlainBackslash);
+        return AppendManagerTemporal(out, field, rules);
     // TINYINT(1) is the manager's Boolean, but every value other than 0 and 1 must survive a
     // round trip: it is written as its number like any integer.
-    AppendValueLiteral(out, field, kPlainBackslash);
+    AppendValueLiteral(out, field, rules);
 }
 
 TManagerDumpWriter::TManagerDumpWriter(TMyDump& dump, TMyConnection& connection)
@@ -241,13 +240,16 @@ void TManagerDumpWriter::WriteRows(const std::string& name, int num, int count, 
     q.Open(); // rows stream one at a time: memory stays flat whatever the table's size
     const std::string head =
         (options_.UseDelayedIns ? "INSERT DELAYED INTO " : "INSERT INTO ") + name + " VALUES";
+    // Always backslash escapes; the lead bytes of a gbk or euckr connection are protected too, or
+    // a trail byte 0x5C would swallow the byte after it on restore.
+    const TLiteralRules rules = TLiteralRules::For(true, connection_.Options.Charset, false);
     try {
         WriteRowStatements(
             q, {head, options_.UseExtSyntax, 0}, rowCount,
             [&](TRowBuffer& row) {
                 for (int i = 0; i < q.FieldCount(); ++i) {
                     if (i > 0) row.Append(", ");
-                    AppendManagerLiteral(row, q.Field(i));
+                    AppendManagerLiteral(row, q.Field(i), rules);
                 }
             },
             [this](std::string_view line) { dump_.EmitLine(line); },

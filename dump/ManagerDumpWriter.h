@@ -4,6 +4,7 @@
 
 #include "dump/ManagerDump.h"
 #include "dump/RowBuffer.h"
+#include "dump/SqlLiteral.h"
 
 #include <memory>
 #include <string>
@@ -17,8 +18,8 @@ class TMyField;
 namespace kesto::manager {
 
 // The manager's literal for the field's current value: dates and times in its date-time form,
-// everything else as the newer generation writes it with plain backslash escapes.
-void AppendManagerLiteral(TRowBuffer& out, const TMyField& field);
+// everything else as the newer generation writes it with backslash escapes.
+void AppendManagerLiteral(TRowBuffer& out, const TMyField& field, const TLiteralRules& rules);
 
 class TManagerDumpWriter {
   public:

@@ -42,6 +42,26 @@ TEST(KestoRestoreTest, BothGenerationsComeBackThroughRestore) {
     }
 }
 
+TEST(KestoRestoreTest, GbkTextSurvivesBothGenerationsOnAGbkConnection) {
+    const TestServer& server = TestServer::Get();
+    const std::string source = server.FreshDatabase("kesto_cli_gbk_source");
+    // 0x95 0x5C is one GBK character whose trail byte is a backslash.
+    server.Client("CREATE TABLE g (s VARCHAR(10) CHARACTER SET gbk);"
+                  "INSERT INTO g VALUES (CONVERT(X'955C6E27955C' USING gbk));",
+                  source);
+    for (const std::string generation : {"", "--manager"}) {
+        const std::string target = server.FreshDatabase("kesto_cli_gbk_target");
+        const std::string script = ScratchPath("gbk.sql");
+        TKestoRun dump = RunKestoOnServer("dump", generation + " --charset gbk --database " + source +
+                                                      " --output " + ShellQuoted(script));
+        ASSERT_EQ(dump.exitCode, 0) << dump.err;
+        TKestoRun restore =
+            RunKestoOnServer("restore", "--charset gbk --database " + target + " " + ShellQuoted(script));
+        EXPECT_EQ(restore.exitCode, 0) << restore.err;
+        EXPECT_EQ(server.Client("SELECT HEX(s) FROM g;", target), "955C6E27955C\n") << generation;
+    }
+}
+
 TEST(KestoRestoreTest, FailingStatementIsReportedAndTheRestGoesOn) {
     const std::string target = TestServer::Get().FreshDatabase("kesto_cli_restore_failure");
     const std::string script = ScratchPath("failing.sql");
