@@ -157,13 +157,7 @@ void TManagerDumpWriter::DumpRoutine(const std::string& name) {
     const std::string type = types.empty() ? std::string() : types.front();
     EmitBanner("-- \r\n-- StoredProc  %s\r\n-- \r\n\r\n", name);
     if (options_.AddDrop) dump_.EmitLine("DROP " + type + " IF EXISTS " + name + ";");
-    TMyQuery& q = *query_;
-    q.UseBinaryProtocol = false;
-    q.SQL = "SHOW CREATE " + type + " " + name;
-    q.Open();
-    std::string create = (q.Eof() || q.FieldCount() < 3) ? std::string() : q.Field(2).AsString();
-    q.Close();
-    EmitText(create + ";");
+    EmitText(query_->CatalogueValue("SHOW CREATE " + type + " " + name, 2) + ";");
     dump_.EmitLine("");
 }
 

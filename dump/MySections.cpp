@@ -110,14 +110,7 @@ void TMyDumpProcessor::DumpRoutine(const std::string& name) {
     if (options.GenerateHeader) EmitFormatted("-- \r\n-- StoredProc  %s\r\n-- \r\n\r\n", name);
     EmitLine("DELIMITER $$");
     if (options.AddDrop) EmitLine("DROP " + type + " IF EXISTS " + QuoteForScript(name) + " $$");
-    TMyQuery& q = *query_;
-    q.UseBinaryProtocol = false;
-    q.SQL = "SHOW CREATE " + type + " " + name;
-    q.Open();
-    std::string create = (q.Eof() || q.FieldCount() < 3) ? std::string() : q.Field(2).AsString();
-    q.Close();
-    q.UseBinaryProtocol = true;
-    EmitText(create + " $$");
+    EmitText(query_->CatalogueValue("SHOW CREATE " + type + " " + name, 2) + " $$");
     EmitLine("DELIMITER ;");
     EmitLine("");
 }

@@ -259,14 +259,7 @@ void TCustomMyDumpProcessor::DumpTable(const std::string& tableName, int objectN
             EmitFormatted("-- \r\n-- Table structure for table  %s\r\n-- \r\n\r\n", name);
         if (Dump().Options().AddDrop)
             EmitLine((isView ? "DROP VIEW IF EXISTS " : "DROP TABLE IF EXISTS ") + name + ";");
-        TMyQuery& q = *query_;
-        q.UseBinaryProtocol = false;
-        q.SQL = "SHOW CREATE TABLE " + name;
-        q.Open();
-        std::string create = q.Eof() ? std::string() : q.Field(1).AsString();
-        q.Close();
-        q.UseBinaryProtocol = true;
-        create += ";";
+        std::string create = query_->CatalogueValue("SHOW CREATE TABLE " + name, 1) + ";";
         if (!tablePart.empty()) {
             if (auto at = create.find(tablePart); at != std::string::npos)
                 create.replace(at, tablePart.size(), name);

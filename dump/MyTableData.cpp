@@ -30,13 +30,9 @@ void TCustomMyDumpProcessor::DumpTableData(const std::string& name, int objectNu
     if (options.AddDrop && !tables_) EmitLine("TRUNCATE TABLE " + name + ";");
 
     TMyQuery& q = *query_;
-    q.UseBinaryProtocol = false;
-    q.SQL = "SELECT COUNT(*) FROM " + name;
-    q.Open();
     // 64-bit: a count past 2^31 must neither turn negative nor drop the table's rows.
-    const int64_t rowCount = q.Eof() ? 0 : std::stoll(q.Field(0).AsString());
-    q.Close();
-    q.UseBinaryProtocol = true;
+    const std::string count = q.CatalogueValue("SELECT COUNT(*) FROM " + name, 0);
+    const int64_t rowCount = count.empty() ? 0 : std::stoll(count);
     ReportProgress(name, objectNum, objectCount, 0);
     if (rowCount <= 0) return;
 
@@ -47,6 +43,7 @@ void TCustomMyDumpProcessor::DumpTableData(const std::string& name, int objectNu
 
     q.SQL = query.empty() ? "SELECT * FROM " + name : query;
     q.FieldsAsString = fieldsAsString_;
+    q.UseBinaryProtocol = true; // rows travel binary: exact floats and temporals, less server work
     try {
         q.Open();
         // With a query or CompleteInsert the statement lists the columns of the dumped table.

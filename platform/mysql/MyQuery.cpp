@@ -271,6 +271,23 @@ const TMyField& TMyQuery::FieldByName(std::string_view name) const {
     throw DatabaseError("Field '" + std::string(name) + "' not found");
 }
 
+std::string TMyQuery::CatalogueValue(const std::string& sql, int column) {
+    const bool binary = UseBinaryProtocol;
+    UseBinaryProtocol = false;
+    SQL = sql;
+    std::string value;
+    try {
+        Open();
+        if (!Eof() && column < FieldCount()) value = Field(column).AsString();
+        Close();
+    } catch (...) {
+        UseBinaryProtocol = binary;
+        throw;
+    }
+    UseBinaryProtocol = binary;
+    return value;
+}
+
 std::vector<TMyColumnInfo> TMyQuery::Describe(std::string_view sql) {
     Close();
     if (!connection_) throw DatabaseError("Connection is not defined");

@@ -61,6 +61,11 @@ class TMyQuery {
     // Raises DatabaseError when there is no such column.
     const TMyField& FieldByName(std::string_view name) const;
 
+    // One value of a catalogue statement: the given column of its first row as text, or the empty
+    // text when there is no such row or column. Runs through the text protocol and leaves the
+    // query closed with its protocol setting as it was.
+    std::string CatalogueValue(const std::string& sql, int column);
+
     // The result description of a statement, without executing it or fetching rows.
     std::vector<TMyColumnInfo> Describe(std::string_view sql);
 
