@@ -1,69 +1,106 @@
 #pragma once
-// Restore of a dump script: the input is read in fixed windows and cut cheaply just before lines
-// that begin an INSERT statement; each portion goes to one script object, which finds the
-// statements and executes them one at a time. Memory stays flat in the size of the input: only
-// the carry-over text, one window and the portion being executed are held.
+// Restore of a dump script: the input streams through one script splitter, chunk by chunk, and
+// each statement is executed once, in order, on the connection. gzip and zstd input is
+// decompressed as it streams. Memory holds one chunk of input plus the longest statement.
+//
+// Two things keep the server busy: the next statement is found while the server executes the
+// current one, and consecutive INSERT/REPLACE statements share a transaction of a few MB
+// (committed before any other statement and at the end) instead of a commit each. A failing
+// statement still fails alone: InnoDB undoes only that statement, except on a deadlock or a
+// lock-wait timeout, where it undoes the whole transaction; then the batch's statements are
+// executed again one by one under autocommit. A script that controls transactions itself
+// (START TRANSACTION, COMMIT, SET autocommit, ...) runs under its own control from there on.
 
 #include "script/MyScript.h"
+#include "script/ScriptSplitter.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
-#include <string_view>
+#include <vector>
 
 namespace kesto {
 
 class TMyConnection;
+class TMyStatementSender;
 class TStream;
 
 // Bytes read from the input at a time.
-constexpr int64_t kRestoreWindowBytes = 10000;
-// A cut is taken only when more bytes than this lie ahead of it in the window.
-constexpr int64_t kRestoreMinimumCut = 100;
-
-// The number of bytes of the window ahead of its last line break that is followed by "INSERT"
-// (CR LF or a bare LF); 0 when there is none. An occurrence that reaches the window's last byte
-// is not seen: the window may end before the statement's head does.
-int64_t FindRestoreCut(std::string_view window);
+constexpr int64_t kRestoreChunkBytes = 64 * 1024;
+// Row statements committed together, in bytes of statement text.
+constexpr int64_t kRestoreBatchBytes = 2 * 1024 * 1024;
 
 class TDumpRestore {
   public:
     TDumpRestore(TMyConnection* connection, bool debug);
+    ~TDumpRestore();
+    TDumpRestore(const TDumpRestore&) = delete;
+    TDumpRestore& operator=(const TDumpRestore&) = delete;
 
-    // Called after every executed statement with the share of the input consumed so far; never
-    // called for an empty input.
+    // Called after every statement with the share of the input consumed so far; never called for
+    // an empty input, nor for one whose size is unknown (a pipe).
     std::function<void(int percent)> OnProgress;
-    // Called for every failing statement, as the script engine's OnError. Without a handler a
-    // failure goes to the application-wide exception handler and the restore goes on.
+    // Called for every failing statement, as the script engine's OnError; FailedStatementLine
+    // tells where it stands. Without a handler a failure goes to the application-wide exception
+    // handler and the restore goes on.
     TOnErrorEvent OnError;
-    // Called before each portion runs, with where it begins in the input and its length.
-    std::function<void(int64_t streamOffset, int64_t length)> OnPortion;
+    // Consecutive row statements share a transaction; false keeps autocommit for each.
+    bool Batch = true;
 
     // Executes the script the stream holds, from its first byte (a UTF-8 byte-order mark is
-    // skipped). Raises the stream's errors and every error a handler lets out of the script.
+    // skipped). Raises the stream's errors and every error a handler lets out.
     void Run(TStream& stream);
     // Opens the file for reading and restores from it.
     void RunFile(const std::string& fileName);
 
-    // Statements the server rejected during the last run.
+    // Statements that failed during the last run.
     int64_t FailedStatements() const { return failedStatements_; }
+    // While OnError runs: the line of the input (from 1) where the failing statement begins.
+    int64_t FailedStatementLine() const { return failedLine_; }
 
   private:
-    struct TPortionResult {
-        bool endsInsideStatement = false;
-        int64_t unfinishedOffset = 0; // where the unfinished statement begins in the portion
+    // A statement sent and not yet answered.
+    struct TInFlight {
+        TScriptStatement statement;
+        int64_t consumed = 0; // input consumed once it is done, for progress
+        bool inBatch = false;
+    };
+    // A row statement of the open batch, kept to run again after a rollback.
+    struct TBatchedStatement {
+        std::string text;
+        int64_t line;
     };
 
-    // Executes the complete statements of the portion, which begins at the given stream offset.
-    TPortionResult RunPortion(std::string portion, int64_t streamOffset, bool last);
+    void Execute(TScriptStatement& statement, int64_t consumed);
+    void ApplyBatching(const TScriptStatement& statement);
+    void Send(TInFlight& flight);
+    // Reads the answer to the statement in flight.
+    void Complete();
+    void RunAtOnce(const std::string& sql);
+    void OpenBatch();
+    void CloseBatch();
+    void CommitBatch();
+    void RedoBatch();
+    // Counts and reports a failure; false when the restore is to stop.
+    void Fail(const std::string& text, int64_t line, const std::exception& error);
     void ReportProgress(int64_t consumed);
+    void CleanUp() noexcept;
 
     TMyConnection* connection_;
     bool debug_;
-    TMyScript script_;
+    TMyScript script_; // the sender of the OnError event
+    std::unique_ptr<TMyStatementSender> sender_;
+    std::optional<TInFlight> inFlight_;
+    TInFlight spare_; // the buffers of the statement before, reused
     int64_t inputSize_ = 0;
     int64_t failedStatements_ = 0;
-    bool insideMarker_ = false;
+    int64_t failedLine_ = 0;
+    bool stopped_ = false;
+    bool batchOpen_ = false;
+    bool scriptOwnsTransactions_ = false;
+    int64_t batchBytes_ = 0;
+    std::vector<TBatchedStatement> batch_;
 };
 
 } // namespace kesto

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libmariadb-dev
+  libmariadb-dev zlib1g-dev libzstd-dev
   qt6-base-dev qt6-translations-l10n
   libgtest-dev libgmock-dev googletest
   libcli11-dev

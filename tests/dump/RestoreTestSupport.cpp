@@ -13,7 +13,6 @@ RestoreFixture::RestoreFixture(const std::string& database) {
     connection = server.NewConnection(database);
     connection->Open();
     restore = std::make_unique<TDumpRestore>(connection.get(), false);
-    restore->OnPortion = [this](int64_t offset, int64_t length) { portions.push_back({offset, length}); };
     restore->OnProgress = [this](int percent) { progress.push_back(percent); };
     restore->OnError = [this](TMyScript&, const std::exception& e, std::string, TErrorAction& action) {
         errors.emplace_back(e.what());
@@ -22,7 +21,6 @@ RestoreFixture::RestoreFixture(const std::string& database) {
 }
 
 void RestoreFixture::Restore(const std::string& script) {
-    portions.clear();
     progress.clear();
     errors.clear();
     TMemoryStream stream(script);
