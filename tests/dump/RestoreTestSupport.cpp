@@ -67,7 +67,7 @@ DELIMITER ;
 )SQL";
 
 std::string Snapshot(const std::string& database, SnapshotScope scope) {
-    std::string objects = " --routines --triggers";
+    std::string objects = " --routines --triggers --events";
     if (scope == SnapshotScope::TablesAndRows) {
         objects = " --skip-triggers";
         const std::string views = TestServer::Get().Client(
