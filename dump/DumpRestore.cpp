@@ -98,6 +98,15 @@ void TDumpRestore::Execute(TScriptStatement& statement, int64_t consumed) {
         ReportProgress(consumed);
         return;
     }
+    if (statement.Kind == TStatementKind::Source) {
+        // The server knows no such command, and reading files the script names is the stock
+        // client's business: the line is reported and the rest of the script goes on.
+        Complete();
+        Fail(statement.Text, statement.Line,
+             Error("\"source\" is a command of the stock client; the file it names was not read"));
+        ReportProgress(consumed);
+        return;
+    }
     if (statement.OpenQuote != 0) {
         // The input was cut inside a string: what stands before the cut is not the statement.
         Complete();

@@ -117,9 +117,12 @@ TScriptSplitter::Step TScriptSplitter::Scan() {
         Step step = Step::NeedInput;
         switch (mode_) {
         case Mode::Normal:
-            step = (head_ == Head::DelimiterBlanks || head_ == Head::DelimiterReading)
-                       ? ScanDelimiterCommand()
-                       : ScanNormal();
+            if (head_ == Head::DelimiterBlanks || head_ == Head::DelimiterReading)
+                step = ScanDelimiterCommand();
+            else if (head_ == Head::SourceLine)
+                step = ScanSourceLine();
+            else
+                step = ScanNormal();
             break;
         case Mode::SingleQuote:
             step = ScanQuoted('\'', true);
@@ -207,7 +210,7 @@ TScriptSplitter::Step TScriptSplitter::ScanNormal() {
         if (wordBegin_ != kNone) {
             OnWord(wordBegin_, pos_, c);
             wordBegin_ = kNone;
-            if (head_ == Head::DelimiterBlanks) return Step::Switched;
+            if (head_ == Head::DelimiterBlanks || head_ == Head::SourceLine) return Step::Switched;
         }
 
         if (IsBlank(c)) {
@@ -385,12 +388,29 @@ TScriptSplitter::Step TScriptSplitter::ScanDelimiterCommand() {
     return Step::NeedInput;
 }
 
+TScriptSplitter::Step TScriptSplitter::ScanSourceLine() {
+    const void* found = std::memchr(buffer_.data() + pos_, '\n', buffer_.size() - pos_);
+    if (!found) {
+        pos_ = buffer_.size();
+        lineStart_ = false;
+        return Step::NeedInput;
+    }
+    pos_ = static_cast<size_t>(static_cast<const char*>(found) - buffer_.data());
+    size_t end = pos_;
+    if (end > start_ && buffer_[end - 1] == '\r') --end;
+    textEnd_ = end;
+    Advance(1);
+    return Step::Ended;
+}
+
 void TScriptSplitter::OnWord(size_t begin, size_t end, char next) {
     const std::string_view word(buffer_.data() + begin, end - begin);
     switch (head_) {
     case Head::First:
         if (IsWord(word, "DELIMITER") && IsBlank(next))
             head_ = Head::DelimiterBlanks;
+        else if (IsWord(word, "SOURCE") && IsBlank(next) && next != '\n' && next != '\r')
+            head_ = Head::SourceLine;
         else if (IsWord(word, "CREATE") && delimiter_ == ";")
             head_ = Head::CreateHead;
         else
@@ -495,6 +515,10 @@ bool TScriptSplitter::Emit(TScriptStatement& statement) {
         statement.Kind = TStatementKind::Delimiter;
         statement.NewDelimiter = newDelimiter_;
         if (!newDelimiter_.empty()) delimiter_ = newDelimiter_;
+        return true;
+    }
+    if (head_ == Head::SourceLine) {
+        statement.Kind = TStatementKind::Source;
         return true;
     }
     std::string charset;

@@ -18,6 +18,8 @@
 //   clause or AGGREGATE) ends at the ";" that closes its body: BEGIN and CASE open a level, END
 //   closes one (END IF, END LOOP, END WHILE, END REPEAT and END FOR close nothing), so a
 //   one-statement body ends at its own ";"; a "/" at the start of a line ends any statement;
+// - a statement whose first word is "source", followed by a blank, is the stock client's command
+//   to read another file: it ends at the end of its line, without a terminator;
 // - a statement whose first word is DELIMITER, followed by a blank, is a client command: the
 //   new terminator is the run of non-blank bytes after it, up to a blank, the terminator in
 //   force or the end of the input. A run made only of copies of the terminator in force is the
@@ -76,6 +78,7 @@ class TScriptSplitter {
         DelimiterBlanks,  // "DELIMITER" and a blank: skipping blanks
         DelimiterReading, // reading the new terminator
         DelimiterDone,    // the command is complete
+        SourceLine,       // "source" and a blank: the command runs to the end of the line
         CreateHead,       // CREATE [OR REPLACE] [DEFINER = ...] [AGGREGATE], under ";"
         RoutineBody,      // a routine's CREATE under ";": following BEGIN ... END
     };
@@ -88,6 +91,7 @@ class TScriptSplitter {
     Step ScanLineComment();
     Step ScanBlockComment();
     Step ScanDelimiterCommand();
+    Step ScanSourceLine();
     // True when count bytes after pos_ are there to look at, or no more will come.
     bool HasLookahead(size_t count) const { return finished_ || buffer_.size() - pos_ > count; }
     void Advance(size_t count);

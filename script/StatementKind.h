@@ -14,6 +14,7 @@ enum class TStatementKind : uint8_t {
     Session,     // SET (but autocommit) or USE: changes what later statements run under
     Transaction, // START TRANSACTION, BEGIN, COMMIT, ROLLBACK, SAVEPOINT, RELEASE, XA, SET autocommit
     Delimiter,   // a DELIMITER command: the client's own, never sent to the server
+    Source,      // a "source FILE" line: the stock client reads the file; the server knows no such thing
 };
 
 // The kind of a statement's text (never Delimiter: that takes the splitter). An executable

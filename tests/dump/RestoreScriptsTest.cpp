@@ -61,6 +61,8 @@ TEST(RestoreScripts, ConstructsOfHandWrittenSchemas) {
          "SELECT SUM(n) FROM t", "59", 0},
         {"-- and a tab", "--\tnote; INSERT INTO t VALUES (9);\nINSERT INTO t VALUES (1);\n",
          "SELECT GROUP_CONCAT(n) FROM t", "1", 0},
+        {"source line: reported, the next statement intact",
+         "source /nonexistent.sql\nINSERT INTO t VALUES (1);\n", "SELECT COUNT(*) FROM t", "1", 1},
         {"failure inside a text of several statements is reported once",
          "DELIMITER $$\nINSERT INTO t VALUES (1); INSERT INTO missing VALUES (2); INSERT INTO t VALUES "
          "(3)$$\n"
@@ -101,7 +103,8 @@ TEST(RestoreScripts, NamesAndStringsInGbkKeepTheirTrailBytes) {
         action = eaContinue;
     };
     // 0x95 0x60 and 0x95 0x5C are GBK characters whose trail bytes are a backquote and a backslash.
-    TMemoryStream script("CREATE TABLE `\x95\x60` (s VARCHAR(10) CHARACTER SET gbk);INSERT INTO `\x95\x60` VALUES ('\x95\x5C');"
+    TMemoryStream script("CREATE TABLE `\x95\x60` (s VARCHAR(10) CHARACTER SET gbk);INSERT INTO `\x95\x60` "
+                         "VALUES ('\x95\x5C');"
                          "INSERT INTO `\x95\x60` VALUES ('x');");
     restore.Run(script);
     EXPECT_EQ(restore.FailedStatements(), 0);

@@ -160,6 +160,28 @@ TEST(ScriptSplitter, LeadBytesOfTheCharacterSetBelongToTheirCharacter) {
                    {"/*!40101 SET NAMES gbk */", "SELECT '\x95\x5C'", "SELECT 2"}}});
 }
 
+TEST(ScriptSplitter, SourceLineIsTheStockClientsCommandAndEndsWithItsLine) {
+    struct SourceCase {
+        std::string text;
+        std::vector<std::pair<TStatementKind, std::string>> statements;
+    } cases[] = {
+        {"source a.sql\nSELECT 1;",
+         {{TStatementKind::Source, "source a.sql"}, {TStatementKind::Other, "SELECT 1"}}},
+        {"SOURCE\tx;y.sql\r\nSELECT 1;",
+         {{TStatementKind::Source, "SOURCE\tx;y.sql"}, {TStatementKind::Other, "SELECT 1"}}},
+        {"source z.sql", {{TStatementKind::Source, "source z.sql"}}},
+        {"sources x;", {{TStatementKind::Other, "sources x"}}},
+        {"source\nx;", {{TStatementKind::Other, "source\nx"}}},
+        {"SELECT 1 source x;", {{TStatementKind::Other, "SELECT 1 source x"}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::pair<TStatementKind, std::string>> found;
+        for (const auto& statement : SplitAll(c.text))
+            found.emplace_back(statement.Kind, statement.Text);
+        EXPECT_EQ(found, c.statements) << c.text;
+    }
+}
+
 TEST(ScriptSplitter, ControlCharacterOutsideStringsIsNoScript) {
     EXPECT_THROW(Split("SELECT 1;\nSELECT \x01;"), ParserError);
     EXPECT_EQ(Split("SELECT '\x01\x02';"), Texts{"SELECT '\x01\x02'"});
