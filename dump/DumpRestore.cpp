@@ -83,6 +83,7 @@ void TDumpRestore::Run(TStream& stream) {
             first = false;
             splitter.Feed(bytes);
         }
+        SendPack();
         Complete();
         if (!stopped_) CloseBatch();
     } catch (...) {
@@ -92,46 +93,67 @@ void TDumpRestore::Run(TStream& stream) {
     CleanUp();
 }
 
-void TDumpRestore::Execute(TScriptStatement& statement, int64_t consumed) {
-    if (statement.Kind == TStatementKind::Delimiter) {
+void TDumpRestore::TPack::Clear() {
+    text.clear();
+    members.clear();
+    inBatch = false;
+}
+
+void TDumpRestore::TPack::Add(const std::string& statement, int64_t line) {
+    // A row statement never ends inside a line comment (its terminator would have been in the
+    // comment), so ";" after it ends it for the server too.
+    if (!text.empty()) text += ";\n";
+    members.push_back({text.size(), statement.size(), line});
+    text += statement;
+}
+
+void TDumpRestore::Execute(const TScriptStatement& statement, int64_t consumed) {
+    switch (statement.Kind) {
+    case TStatementKind::Delimiter:
+        SendPack();
         Complete(); // progress stays in order
         ReportProgress(consumed);
         return;
-    }
-    if (statement.Kind == TStatementKind::Source) {
-        // The server knows no such command, and reading files the script names is the stock
+    case TStatementKind::Source:
+        // The server knows no such command, and reading the files a script names is the stock
         // client's business: the line is reported and the rest of the script goes on.
-        Complete();
-        Fail(statement.Text, statement.Line,
-             Error("\"source\" is a command of the stock client; the file it names was not read"));
-        ReportProgress(consumed);
+        Refuse(statement, consumed,
+               "\"source\" is a command of the stock client; the file it names was not read");
         return;
+    default:
+        break;
     }
     if (statement.OpenQuote != 0) {
         // The input was cut inside a string: what stands before the cut is not the statement.
-        Complete();
-        Fail(statement.Text, statement.Line,
-             Error("The script ends inside a quoted string; its last statement was not executed"));
-        ReportProgress(consumed);
+        Refuse(statement, consumed,
+               "The script ends inside a quoted string; its last statement was not executed");
         return;
     }
     ApplyBatching(statement);
     if (stopped_) return;
 
-    // The statement before is answered while this one was found; its buffers are reused.
-    TInFlight flight = std::move(spare_);
-    flight.statement.Text.swap(statement.Text);
-    flight.statement.Line = statement.Line;
-    flight.statement.Kind = statement.Kind;
-    flight.consumed = consumed;
-    flight.inBatch = batchOpen_ && statement.Kind == TStatementKind::Rows;
+    const bool rowsInBatch = batchOpen_ && statement.Kind == TStatementKind::Rows;
+    if (!rowsInBatch || static_cast<int64_t>(pack_.text.size() + statement.Text.size()) > kRestorePackBytes)
+        SendPack();
+    if (stopped_) return;
+    pack_.Add(statement.Text, statement.Line);
+    pack_.consumed = consumed;
+    pack_.inBatch = rowsInBatch;
+    if (rowsInBatch) {
+        batch_.push_back({statement.Text, statement.Line});
+        batchBytes_ += static_cast<int64_t>(statement.Text.size());
+    }
+    // Anything but a row statement, and a full pack, goes at once: the server works on it while
+    // the next statements are found.
+    if (!rowsInBatch || static_cast<int64_t>(pack_.text.size()) >= kRestorePackBytes) SendPack();
+}
+
+void TDumpRestore::Refuse(const TScriptStatement& statement, int64_t consumed, const char* reason) {
+    SendPack();
     Complete();
     if (stopped_) return;
-    if (flight.inBatch) {
-        batch_.push_back({flight.statement.Text, flight.statement.Line});
-        batchBytes_ += static_cast<int64_t>(flight.statement.Text.size());
-    }
-    Send(flight);
+    Fail(statement.Text, statement.Line, Error(reason));
+    ReportProgress(consumed);
 }
 
 void TDumpRestore::ApplyBatching(const TScriptStatement& statement) {
@@ -140,7 +162,7 @@ void TDumpRestore::ApplyBatching(const TScriptStatement& statement) {
     case TStatementKind::Rows:
         if (!batchOpen_)
             OpenBatch();
-        else if (batchBytes_ >= kRestoreBatchBytes)
+        else if (batchBytes_ >= BatchBytes)
             CommitBatch();
         return;
     case TStatementKind::Transaction:
@@ -153,37 +175,66 @@ void TDumpRestore::ApplyBatching(const TScriptStatement& statement) {
     }
 }
 
-void TDumpRestore::Send(TInFlight& flight) {
-    if (debug_) std::fprintf(stderr, "SQL: %s\n", flight.statement.Text.c_str());
-    try {
-        sender_->Send(flight.statement.Text);
-    } catch (const DatabaseError& error) {
-        Fail(flight.statement.Text, flight.statement.Line, error);
-        ReportProgress(flight.consumed);
-        spare_ = std::move(flight);
+void TDumpRestore::SendPack() {
+    if (pack_.Empty()) return;
+    Complete();
+    if (stopped_) {
+        pack_.Clear();
         return;
     }
-    inFlight_ = std::move(flight);
+    std::swap(pack_, inFlight_);
+    pack_.Clear();
+    if (debug_) std::fprintf(stderr, "SQL: %s\n", inFlight_.text.c_str());
+    try {
+        sender_->Send(inFlight_.text);
+    } catch (const DatabaseError& error) {
+        // Nothing of it reached the server: every statement of it fails, in order.
+        for (size_t i = 0; i < inFlight_.members.size() && !stopped_; ++i)
+            Fail(inFlight_.StatementText(i), inFlight_.members[i].line, error);
+        ReportProgress(inFlight_.consumed);
+        inFlight_.Clear();
+    }
 }
 
 void TDumpRestore::Complete() {
-    if (!inFlight_) return;
-    TInFlight flight = std::move(*inFlight_);
-    inFlight_.reset();
-    try {
-        sender_->Finish();
-    } catch (const DatabaseError& error) {
-        if (flight.inBatch && batchOpen_ && RollsBackTransaction(error)) {
-            RedoBatch();
-        } else {
-            Fail(flight.statement.Text, flight.statement.Line, error);
+    while (!inFlight_.Empty()) {
+        int64_t succeeded = 0;
+        try {
+            sender_->Finish(&succeeded);
+            ReportProgress(inFlight_.consumed);
+            inFlight_.Clear();
+            return;
+        } catch (const DatabaseError& error) {
+            if (inFlight_.inBatch && batchOpen_ && RollsBackTransaction(error)) {
+                inFlight_.Clear();
+                RedoBatch();
+                return;
+            }
+            const auto failed = static_cast<size_t>(succeeded);
+            Fail(inFlight_.StatementText(failed), inFlight_.members[failed].line, error);
+            if (stopped_) {
+                inFlight_.Clear();
+                return;
+            }
+            // The server ran none of the statements after the failing one: they go again.
+            TPack rest;
+            for (size_t i = failed + 1; i < inFlight_.members.size(); ++i)
+                rest.Add(std::string(inFlight_.StatementText(i)), inFlight_.members[i].line);
+            rest.consumed = inFlight_.consumed;
+            rest.inBatch = inFlight_.inBatch;
+            inFlight_ = std::move(rest);
+            if (inFlight_.Empty()) {
+                ReportProgress(inFlight_.consumed);
+                return;
+            }
+            if (debug_) std::fprintf(stderr, "SQL: %s\n", inFlight_.text.c_str());
+            sender_->Send(inFlight_.text);
         }
     }
-    ReportProgress(flight.consumed);
-    spare_ = std::move(flight);
 }
 
 void TDumpRestore::RunAtOnce(const std::string& sql) {
+    SendPack();
     Complete();
     if (debug_) std::fprintf(stderr, "SQL: %s\n", sql.c_str());
     sender_->Send(sql);
@@ -213,9 +264,10 @@ void TDumpRestore::CloseBatch() {
 
 void TDumpRestore::RedoBatch() {
     // The server undid every statement of the batch: each runs again, now under autocommit, and
-    // fails alone if it fails again.
+    // fails alone if it fails again. Those still waiting to be sent are among them.
     std::vector<TBatchedStatement> batch = std::move(batch_);
     batch_.clear();
+    pack_.Clear();
     batchOpen_ = false;
     batchBytes_ = 0;
     RunAtOnce("SET autocommit=1");
@@ -229,7 +281,7 @@ void TDumpRestore::RedoBatch() {
     }
 }
 
-void TDumpRestore::Fail(const std::string& text, int64_t line, const std::exception& error) {
+void TDumpRestore::Fail(std::string_view text, int64_t line, const std::exception& error) {
     ++failedStatements_;
     failedLine_ = line;
     TErrorAction action = eaException;
@@ -258,7 +310,8 @@ void TDumpRestore::ReportProgress(int64_t consumed) {
 void TDumpRestore::CleanUp() noexcept {
     if (!sender_) return;
     sender_->Drain();
-    inFlight_.reset();
+    pack_.Clear();
+    inFlight_.Clear();
     try {
         if (batchOpen_) RunAtOnce("SET autocommit=1");
     } catch (...) {

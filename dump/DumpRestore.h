@@ -3,9 +3,10 @@
 // each statement is executed once, in order, on the connection. gzip and zstd input is
 // decompressed as it streams. Memory holds one chunk of input plus the longest statement.
 //
-// Two things keep the server busy: the next statement is found while the server executes the
-// current one, and consecutive INSERT/REPLACE statements share a transaction of a few MB
-// (committed before any other statement and at the end) instead of a commit each. A failing
+// Three things keep the server busy: the next statements are found while the server executes
+// the ones sent; consecutive INSERT/REPLACE statements share a transaction of a few MB
+// (committed before any other statement and at the end) instead of a commit each; and those
+// row statements go to the server a few hundred KB at a time, as one text of several statements. A failing
 // statement still fails alone: InnoDB undoes only that statement, except on a deadlock or a
 // lock-wait timeout, where it undoes the whole transaction; then the batch's statements are
 // executed again one by one under autocommit. A script that controls transactions itself
@@ -16,8 +17,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kesto {
@@ -30,6 +31,9 @@ class TStream;
 constexpr int64_t kRestoreChunkBytes = 64 * 1024;
 // Row statements committed together, in bytes of statement text.
 constexpr int64_t kRestoreBatchBytes = 2 * 1024 * 1024;
+// Row statements of a batch sent together in one text, in bytes: the server runs them back to
+// back instead of waiting for the client between them.
+constexpr int64_t kRestorePackBytes = 256 * 1024;
 
 class TDumpRestore {
   public:
@@ -47,6 +51,8 @@ class TDumpRestore {
     TOnErrorEvent OnError;
     // Consecutive row statements share a transaction; false keeps autocommit for each.
     bool Batch = true;
+    // Statement text a batch holds before it is committed.
+    int64_t BatchBytes = kRestoreBatchBytes;
 
     // Executes the script the stream holds, from its first byte (a UTF-8 byte-order mark is
     // skipped). Raises the stream's errors and every error a handler lets out.
@@ -60,11 +66,24 @@ class TDumpRestore {
     int64_t FailedStatementLine() const { return failedLine_; }
 
   private:
-    // A statement sent and not yet answered.
-    struct TInFlight {
-        TScriptStatement statement;
-        int64_t consumed = 0; // input consumed once it is done, for progress
+    // Statements sent together in one text (row statements of a batch) or one statement alone,
+    // as they wait to be sent and then for their answer.
+    struct TPack {
+        struct Member {
+            size_t begin;
+            size_t length;
+            int64_t line;
+        };
+        std::string text;
+        std::vector<Member> members;
+        int64_t consumed = 0; // input consumed once they are done, for progress
         bool inBatch = false;
+        bool Empty() const { return members.empty(); }
+        void Clear();
+        void Add(const std::string& statement, int64_t line);
+        std::string_view StatementText(size_t i) const {
+            return std::string_view(text).substr(members[i].begin, members[i].length);
+        }
     };
     // A row statement of the open batch, kept to run again after a rollback.
     struct TBatchedStatement {
@@ -72,18 +91,22 @@ class TDumpRestore {
         int64_t line;
     };
 
-    void Execute(TScriptStatement& statement, int64_t consumed);
+    void Execute(const TScriptStatement& statement, int64_t consumed);
+    // Reports a statement that is not sent, in its turn.
+    void Refuse(const TScriptStatement& statement, int64_t consumed, const char* reason);
     void ApplyBatching(const TScriptStatement& statement);
-    void Send(TInFlight& flight);
-    // Reads the answer to the statement in flight.
+    // Sends the statements gathered in pack_ (after the answer to the ones in flight).
+    void SendPack();
+    // Reads the answer to the statements in flight; a failing one fails alone, and those
+    // after it in the same text are sent again.
     void Complete();
     void RunAtOnce(const std::string& sql);
     void OpenBatch();
     void CloseBatch();
     void CommitBatch();
     void RedoBatch();
-    // Counts and reports a failure; false when the restore is to stop.
-    void Fail(const std::string& text, int64_t line, const std::exception& error);
+    // Counts and reports a failure; the error action decides whether the restore goes on.
+    void Fail(std::string_view text, int64_t line, const std::exception& error);
     void ReportProgress(int64_t consumed);
     void CleanUp() noexcept;
 
@@ -91,8 +114,8 @@ class TDumpRestore {
     bool debug_;
     TMyScript script_; // the sender of the OnError event
     std::unique_ptr<TMyStatementSender> sender_;
-    std::optional<TInFlight> inFlight_;
-    TInFlight spare_; // the buffers of the statement before, reused
+    TPack pack_;     // gathered, not yet sent
+    TPack inFlight_; // sent, not yet answered
     int64_t inputSize_ = 0;
     int64_t failedStatements_ = 0;
     int64_t failedLine_ = 0;

@@ -13,13 +13,16 @@ void TMyStatementSender::Send(std::string_view sql) {
     pending_ = true;
 }
 
-void TMyStatementSender::Finish() {
+void TMyStatementSender::Finish(int64_t* succeeded) {
+    int64_t done = 0;
+    if (succeeded) *succeeded = 0;
     if (!pending_) return;
     pending_ = false;
     MYSQL* mysql = connection_.Handle();
     if (mysql_read_query_result(mysql) != 0) connection_.RaiseError();
     for (;;) {
         if (MYSQL_RES* result = mysql_use_result(mysql)) mysql_free_result(result);
+        if (succeeded) *succeeded = ++done;
         const int next = mysql_next_result(mysql);
         if (next > 0) connection_.RaiseError();
         if (next < 0) return;

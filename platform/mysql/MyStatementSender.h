@@ -4,6 +4,7 @@
 // session's multi-statements setting permitting): all of their results are read, and the first
 // failure is raised.
 
+#include <cstdint>
 #include <string_view>
 
 namespace kesto {
@@ -18,8 +19,10 @@ class TMyStatementSender {
     // must have been read.
     void Send(std::string_view sql);
     // Waits for the results of the statement sent and reads them all; raises DatabaseError
-    // with the server's message when one of its statements failed.
-    void Finish();
+    // with the server's message when one of its statements failed. The server runs none of
+    // the statements after a failing one; succeeded (when given) receives how many of the
+    // text's statements succeeded before the failure, or all of them.
+    void Finish(int64_t* succeeded = nullptr);
     bool Pending() const { return pending_; }
     // Reads whatever results are still due and drops their errors: for clean-up after a failure.
     void Drain() noexcept;

@@ -8,6 +8,7 @@
 #include "script/ScriptSplitter.h"
 #include "tests/dump/RestoreTestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -135,6 +136,31 @@ TEST(RestoreScripts, RowStatementsInABatchFailAloneAndAreCommitted) {
                      "INSERT INTO t VALUES (1);\nSTART TRANSACTION;\nINSERT INTO t VALUES (2);\nROLLBACK;\n"
                      "INSERT INTO t VALUES (3);\n",
                      "SELECT GROUP_CONCAT(n ORDER BY n) FROM t", "1,3", 0}});
+}
+
+TEST(RestoreScripts, FailingRowStatementsAmongManyFailAloneWithTheirLines) {
+    // Enough rows for several texts of row statements and commits in between. Lines 2, 700, 701
+    // and 4001 insert 3; line 2 inserts it first, so line 3 (its own 3) and the others fail.
+    const std::vector<int> duplicateLines{2, 700, 701, 4001};
+    std::string script = "CREATE TABLE k (n INT PRIMARY KEY, pad VARCHAR(1000));\n";
+    for (int line = 2; line <= 4001; ++line) {
+        const bool duplicate =
+            std::find(duplicateLines.begin(), duplicateLines.end(), line) != duplicateLines.end();
+        script += "INSERT INTO k VALUES (" + std::to_string(duplicate ? 3 : line) + ", '" +
+                  std::string(900, 'p') + "');\n";
+    }
+    for (bool batch : {true, false}) {
+        RestoreFixture f("restore_rows_failing");
+        std::vector<int64_t> lines;
+        f.restore->Batch = batch;
+        f.restore->OnError = [&](TMyScript&, const std::exception&, std::string, TErrorAction& action) {
+            lines.push_back(f.restore->FailedStatementLine());
+            action = eaContinue;
+        };
+        f.Restore(script);
+        EXPECT_EQ(lines, std::vector<int64_t>({3, 700, 701, 4001})) << batch;
+        EXPECT_EQ(f.Query("SELECT CONCAT(COUNT(*), ' ', SUM(n)) FROM k"), "3996 8000596") << batch;
+    }
 }
 
 std::string Compressed(const std::string& text, const std::string& command) {
