@@ -16,13 +16,10 @@ namespace {
 
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
-// The server's codes for the failures after which InnoDB has undone the whole transaction.
+// A deadlock makes InnoDB undo the whole transaction; a lock-wait timeout only the statement,
+// unless the server runs with innodb_rollback_on_timeout.
 constexpr unsigned kLockWaitTimeout = 1205;
 constexpr unsigned kDeadlock = 1213;
-
-bool RollsBackTransaction(const DatabaseError& error) {
-    return error.Code() == kLockWaitTimeout || error.Code() == kDeadlock;
-}
 
 } // namespace
 
@@ -55,6 +52,14 @@ void TDumpRestore::Run(TStream& stream) {
     // Scripts put several statements in one text under another terminator, as the stock client
     // sends them.
     sender_->SetMultiStatements(true);
+    if (Batch) {
+        try {
+            rollbackOnTimeout_ = connection_->FirstColumn("SELECT @@innodb_rollback_on_timeout") ==
+                                 std::vector<std::string>{"1"};
+        } catch (const DatabaseError&) {
+            rollbackOnTimeout_ = false; // a server without InnoDB
+        }
+    }
 
     std::string chunk(static_cast<size_t>(kRestoreChunkBytes), '\0');
     int64_t skipped = 0; // the byte-order mark, not fed to the splitter
@@ -91,6 +96,10 @@ void TDumpRestore::Run(TStream& stream) {
         throw;
     }
     CleanUp();
+}
+
+bool TDumpRestore::RollsBackTransaction(const DatabaseError& error) const {
+    return error.Code() == kDeadlock || (error.Code() == kLockWaitTimeout && rollbackOnTimeout_);
 }
 
 void TDumpRestore::TPack::Clear() {

@@ -7,10 +7,11 @@
 // the ones sent; consecutive INSERT/REPLACE statements share a transaction of a few MB
 // (committed before any other statement and at the end) instead of a commit each; and those
 // row statements go to the server a few hundred KB at a time, as one text of several statements. A failing
-// statement still fails alone: InnoDB undoes only that statement, except on a deadlock or a
-// lock-wait timeout, where it undoes the whole transaction; then the batch's statements are
-// executed again one by one under autocommit. A script that controls transactions itself
-// (START TRANSACTION, COMMIT, SET autocommit, ...) runs under its own control from there on.
+// statement still fails alone: InnoDB undoes only that statement, except on a deadlock (or a
+// lock-wait timeout under innodb_rollback_on_timeout), where it undoes the whole transaction;
+// then the batch's statements are executed again one by one under autocommit. A script that controls
+// transactions itself (START TRANSACTION, COMMIT, SET autocommit, ...) runs under its own control from there
+// on.
 
 #include "script/MyScript.h"
 #include "script/ScriptSplitter.h"
@@ -23,6 +24,7 @@
 
 namespace kesto {
 
+class DatabaseError;
 class TMyConnection;
 class TMyStatementSender;
 class TStream;
@@ -105,6 +107,8 @@ class TDumpRestore {
     void CloseBatch();
     void CommitBatch();
     void RedoBatch();
+    // True when the failure undid the whole transaction, not only the failing statement.
+    bool RollsBackTransaction(const DatabaseError& error) const;
     // Counts and reports a failure; the error action decides whether the restore goes on.
     void Fail(std::string_view text, int64_t line, const std::exception& error);
     void ReportProgress(int64_t consumed);
@@ -122,6 +126,7 @@ class TDumpRestore {
     bool stopped_ = false;
     bool batchOpen_ = false;
     bool scriptOwnsTransactions_ = false;
+    bool rollbackOnTimeout_ = false;
     int64_t batchBytes_ = 0;
     std::vector<TBatchedStatement> batch_;
 };

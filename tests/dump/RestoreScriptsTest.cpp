@@ -9,8 +9,10 @@
 #include "tests/dump/RestoreTestSupport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kesto::test {
@@ -161,6 +163,70 @@ TEST(RestoreScripts, FailingRowStatementsAmongManyFailAloneWithTheirLines) {
         EXPECT_EQ(lines, std::vector<int64_t>({3, 700, 701, 4001})) << batch;
         EXPECT_EQ(f.Query("SELECT CONCAT(COUNT(*), ' ', SUM(n)) FROM k"), "3996 8000596") << batch;
     }
+}
+
+TEST(RestoreScripts, BatchUndoneByADeadlockRunsAgain) {
+    const auto& server = TestServer::Get();
+    RestoreFixture f("restore_deadlock");
+    f.connection->ExecuteDirect("CREATE TABLE a (n INT PRIMARY KEY)");
+    f.connection->ExecuteDirect("CREATE TABLE b (id INT PRIMARY KEY, s VARCHAR(20))");
+    f.connection->ExecuteDirect("CREATE TABLE scratch (n INT)");
+    f.connection->ExecuteDirect("INSERT INTO b VALUES (1, 'before')");
+    // The other session holds b's row and has written more than the restore will have, so
+    // InnoDB picks the restore's transaction as the deadlock's victim and undoes all of it.
+    auto other = server.NewConnection("restore_deadlock");
+    other->Open();
+    other->ExecuteDirect("START TRANSACTION");
+    other->ExecuteDirect("INSERT INTO scratch SELECT seq FROM seq_1_to_100");
+    other->ExecuteDirect("SELECT * FROM b WHERE id = 1 FOR UPDATE");
+
+    std::thread restore([&] {
+        f.Restore(
+            "INSERT INTO a VALUES (1);\nREPLACE INTO b VALUES (1, 'restored');\nINSERT INTO a VALUES (2);\n");
+    });
+    // Once the restore waits for b's row, the other session asks for the row the restore wrote.
+    auto watcher = server.NewConnection();
+    for (int i = 0; i < 200; ++i) {
+        if (watcher
+                ->FirstColumn(
+                    "SELECT COUNT(*) FROM information_schema.innodb_trx WHERE trx_state = 'LOCK WAIT'")
+                .front() == "1")
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::string victim;
+    try {
+        other->ExecuteDirect("SELECT * FROM a WHERE n = 1 FOR UPDATE");
+    } catch (const DatabaseError& error) {
+        victim = error.what(); // the other session lost instead: the case this test is not about
+    }
+    other->ExecuteDirect("COMMIT");
+    restore.join();
+    ASSERT_EQ(victim, "");
+    EXPECT_EQ(f.restore->FailedStatements(), 0) << testing::PrintToString(f.errors);
+    EXPECT_EQ(f.Query("SELECT GROUP_CONCAT(n ORDER BY n) FROM a"), "1,2");
+    EXPECT_EQ(f.Query("SELECT s FROM b"), "restored");
+}
+
+TEST(RestoreScripts, LockWaitTimeoutInABatchFailsAlone) {
+    // InnoDB undoes only the statement that waited too long: the batch's other statements stay
+    // done and are not run again.
+    const auto& server = TestServer::Get();
+    RestoreFixture f("restore_lock_wait");
+    f.connection->ExecuteDirect("CREATE TABLE a (n INT)");
+    f.connection->ExecuteDirect("CREATE TABLE b (id INT PRIMARY KEY, s VARCHAR(20))");
+    f.connection->ExecuteDirect("INSERT INTO b VALUES (1, 'before')");
+    auto other = server.NewConnection("restore_lock_wait");
+    other->Open();
+    other->ExecuteDirect("START TRANSACTION");
+    other->ExecuteDirect("SELECT * FROM b WHERE id = 1 FOR UPDATE");
+    f.Restore("SET SESSION innodb_lock_wait_timeout = 1;\nINSERT INTO a VALUES (1);\n"
+              "REPLACE INTO b VALUES (1, 'restored');\nINSERT INTO a VALUES (2);\n");
+    other->ExecuteDirect("COMMIT");
+    ASSERT_EQ(f.errors.size(), 1u) << testing::PrintToString(f.errors);
+    EXPECT_NE(f.errors[0].find("Lock wait timeout"), std::string::npos) << f.errors[0];
+    EXPECT_EQ(f.Query("SELECT GROUP_CONCAT(n ORDER BY n) FROM a"), "1,2");
+    EXPECT_EQ(f.Query("SELECT s FROM b"), "before");
 }
 
 std::string Compressed(const std::string& text, const std::string& command) {
