@@ -4,7 +4,7 @@
 #include "desktop/ChineseDesktop.h"
 #include "platform/ExceptionHandler.h"
 #include "sentrel/BackupNow.h"
-#include "sentrel/BackupUnit.h"
+#include "sentrel/BackupWindow.h"
 #include "sentrel/ProgramFolder.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "desktop/ChineseDesktop.h"
 #include "platform/ExceptionHandler.h"
 #include "tabellor/ChineseDialogs.h"
-#include "tabellor/Unit1.h"
+#include "tabellor/ManagerWindow.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -4,7 +4,7 @@
 
 #include "desktop/ChineseDesktop.h"
 #include "platform/ExceptionHandler.h"
-#include "sentrel/BackupUnit.h"
+#include "sentrel/BackupWindow.h"
 #include "sentrel/FileListBox.h"
 #include "tests/sentrel/SampleDatabase.h"
 #include "tests/support/TestServer.h"

@@ -4,7 +4,7 @@
 
 #include "platform/ExceptionHandler.h"
 #include "tabellor/OperatorDialogs.h"
-#include "tabellor/Unit1.h"
+#include "tabellor/ManagerWindow.h"
 
 #include <QRect>
 #include <QString>

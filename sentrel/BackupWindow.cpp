@@ -1,4 +1,4 @@
-#include "sentrel/BackupUnit.h"
+#include "sentrel/BackupWindow.h"
 
 #include "desktop/ChineseDesktop.h"
 #include "platform/ExceptionHandler.h"

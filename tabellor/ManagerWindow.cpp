@@ -1,4 +1,4 @@
-#include "tabellor/Unit1.h"
+#include "tabellor/ManagerWindow.h"
 
 #include "desktop/ChineseDesktop.h"
 #include "platform/ExceptionHandler.h"
