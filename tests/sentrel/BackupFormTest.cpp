@@ -197,8 +197,10 @@ void PrintTo(const ScheduleCase& c, std::ostream* out) {
 
 class BackupSchedule : public BackupForm, public ::testing::WithParamInterface<ScheduleCase> {};
 
-TEST_P(BackupSchedule, BacksUpOnlyWhenTheClockTextEqualsTheTime) {
+// The window starts at midnight of the clock's day; one tick comes at the clock's time.
+TEST_P(BackupSchedule, BacksUpOnTheFirstTickAtOrAfterTheTime) {
     const ScheduleCase& c = GetParam();
+    now_ = {c.clock.Year, c.clock.Month, c.clock.Day, 0, 0, 0, 0};
     TKestobuckupForm& form = MakeForm(ConfigFor(TestServer::Get().password, c.backupTime));
     now_ = c.clock;
     form.Timer1Timer();
@@ -213,13 +215,52 @@ TEST_P(BackupSchedule, BacksUpOnlyWhenTheClockTextEqualsTheTime) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BackupSchedule,
-    ::testing::Values(
-        ScheduleCase{"at_the_set_second", "10:00:00", {2024, 3, 5, 10, 0, 0, 0}, true},
-        ScheduleCase{"a_second_before", "10:00:00", {2024, 3, 5, 9, 59, 59, 0}, false},
-        ScheduleCase{"a_second_after", "10:00:00", {2024, 3, 5, 10, 0, 1, 0}, false},
-        ScheduleCase{"hour_without_leading_zero_never_matches", "9:00:00", {2024, 3, 5, 9, 0, 0, 0}, false},
-        ScheduleCase{"evening_backup", "23:59:00", {2024, 12, 31, 23, 59, 0, 0}, true}),
+    ::testing::Values(ScheduleCase{"at_the_set_second", "10:00:00", {2024, 3, 5, 10, 0, 0, 0}, true},
+                      ScheduleCase{"a_second_before", "10:00:00", {2024, 3, 5, 9, 59, 59, 0}, false},
+                      // A tick that comes late still backs up that day.
+                      ScheduleCase{"a_second_after", "10:00:00", {2024, 3, 5, 10, 0, 1, 0}, true},
+                      ScheduleCase{"hours_late", "10:00:00", {2024, 3, 5, 17, 42, 9, 0}, true},
+                      ScheduleCase{"hour_without_leading_zero", "9:00:00", {2024, 3, 5, 9, 0, 0, 0}, true},
+                      ScheduleCase{"not_a_time", "abc", {2024, 3, 5, 10, 0, 0, 0}, false},
+                      ScheduleCase{"evening_backup", "23:59:00", {2024, 12, 31, 23, 59, 0, 0}, true}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+struct TickCase {
+    const char* name;
+    TDateTime clock;
+    const char* boxTime; // typed into the box before the tick; nullptr leaves it
+    bool backsUp;
+};
+
+// One window through several days: one backup per day's time, late ticks caught, a changed
+// time applying from then on, a time already past at start waiting for the next day.
+TEST_F(BackupForm, BacksUpOncePerDayAndFollowsAChangedTime) {
+    now_ = {2024, 3, 5, 10, 30, 0, 0}; // started after the day's time
+    TKestobuckupForm& form = MakeForm(ConfigFor(TestServer::Get().password, "10:00:00"));
+    const TickCase ticks[] = {
+        {"started_after_the_time", {2024, 3, 5, 10, 30, 1, 0}, nullptr, false},
+        {"next_day_late_tick", {2024, 3, 6, 10, 0, 7, 0}, nullptr, true},
+        {"same_day_again", {2024, 3, 6, 10, 1, 0, 0}, nullptr, false},
+        {"time_moved_later_today", {2024, 3, 6, 12, 0, 0, 0}, "14:00:00", false},
+        {"the_later_time", {2024, 3, 6, 14, 0, 2, 0}, nullptr, true},
+        {"time_moved_to_a_past_hour", {2024, 3, 6, 15, 0, 0, 0}, "09:00:00", false},
+        {"next_day_at_the_new_time", {2024, 3, 7, 9, 0, 0, 0}, nullptr, true},
+        {"machine_asleep_two_days", {2024, 3, 9, 11, 0, 0, 0}, nullptr, true},
+    };
+    int backups = 0;
+    for (const TickCase& tick : ticks) {
+        SCOPED_TRACE(tick.name);
+        if (tick.boxTime) form.Edit2->setText(QString::fromLatin1(tick.boxTime));
+        now_ = tick.clock;
+        form.Timer1Timer();
+        if (tick.backsUp) ++backups;
+        EXPECT_EQ(SqlFilesIn(folder_).size(), static_cast<size_t>(backups));
+        if (tick.backsUp)
+            EXPECT_TRUE(SqlFilesIn(folder_).count(kDatabase + FormatDateTime("yyyy-mm-dd_hhnn", tick.clock) +
+                                                  ".sql"));
+    }
+    EXPECT_TRUE(errors_.empty());
+}
 
 TEST_F(BackupForm, ButtonWritesACompleteDumpNamedAfterDatabaseAndMinute) {
     TKestobuckupForm& form = MakeForm();
