@@ -29,7 +29,8 @@ previous_port() {
   [ -n "$port" ] || return 1
   python3 - "$port" <<'PY' 2>/dev/null
 import socket, sys
-s = socket.socket(); s.bind(("127.0.0.1", int(sys.argv[1]))); print(sys.argv[1]); s.close()
+s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(("127.0.0.1", int(sys.argv[1]))); print(sys.argv[1]); s.close()
 PY
 }
 
