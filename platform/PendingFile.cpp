@@ -28,9 +28,16 @@ std::string TemporaryNameFor(const std::string& target, unsigned long random) {
 TPendingFile::TPendingFile(const std::string& target) : target_(target) {
     // The rename at the end would fail on a folder; say so before any work is done.
     struct stat info {};
-    if (target.empty() || target.back() == '/' ||
-        (::stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode)))
+    const bool exists = ::stat(target.c_str(), &info) == 0;
+    if (target.empty() || target.back() == '/' || (exists && S_ISDIR(info.st_mode)))
         throw FileCreateError(target, std::strerror(EISDIR));
+    if (exists && !S_ISREG(info.st_mode)) {
+        // A device or a pipe (/dev/null, a FIFO) is written as it is: renaming a file over it
+        // would replace the device, and what went through a pipe cannot be taken back anyway.
+        stream_ = std::make_unique<TFileStream>(target, FileMode::Create);
+        inPlace_ = true;
+        return;
+    }
     std::random_device seed;
     std::mt19937_64 random(seed());
     for (int attempt = 0;; ++attempt) {
@@ -47,12 +54,17 @@ TPendingFile::TPendingFile(const std::string& target) : target_(target) {
 }
 
 TPendingFile::~TPendingFile() {
-    if (committed_) return;
+    if (committed_ || inPlace_) return;
     stream_.reset();
     ::unlink(temporaryName_.c_str());
 }
 
 void TPendingFile::Commit() {
+    if (inPlace_) {
+        stream_->Flush();
+        committed_ = true;
+        return;
+    }
     stream_->Sync();
     if (::rename(temporaryName_.c_str(), target_.c_str()) != 0)
         throw FileCreateError(target_, std::strerror(errno));

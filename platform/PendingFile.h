@@ -2,7 +2,8 @@
 // A file that appears under its name only once it is complete. It is written under a temporary
 // name beside the target (same folder, so the final rename cannot cross file systems) and
 // renamed to the target by Commit; a file that is never committed is removed. Nobody ever finds
-// a partial file under the target's name, and a failed write leaves no file behind.
+// a partial file under the target's name, and a failed write leaves no file behind. A target
+// that exists as a device or a pipe is written directly.
 
 #include "platform/Stream.h"
 
@@ -34,6 +35,7 @@ class TPendingFile {
     std::string temporaryName_;
     std::unique_ptr<TFileStream> stream_;
     bool committed_ = false;
+    bool inPlace_ = false; // the target is a device or a pipe, written directly
 };
 
 } // namespace kesto

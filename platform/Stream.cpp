@@ -37,7 +37,9 @@ TFileStream::TFileStream(const std::string& fileName, FileMode mode)
         fd_ = ::open(fileName.c_str(), O_WRONLY | O_CREAT | replace | O_CLOEXEC, S_IRUSR | S_IWUSR);
         if (fd_ < 0) throw FileCreateError(fileName, SystemReason(errno));
         // An existing file keeps its mode through O_TRUNC; a dump holds every row, so narrow it.
-        ::fchmod(fd_, S_IRUSR | S_IWUSR);
+        // A device or a pipe (/dev/null, a FIFO) is only written through, never narrowed.
+        struct stat info {};
+        if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) ::fchmod(fd_, S_IRUSR | S_IWUSR);
         pending_.reserve(kWriteBufferSize);
     } else {
         fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);

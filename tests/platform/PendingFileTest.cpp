@@ -8,6 +8,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kesto {
@@ -87,6 +88,26 @@ TEST_F(PendingFile, UnusableTargetsAreNamedInTheError) {
         }
     }
     EXPECT_EQ(FilesInFolder(), 1u);
+}
+
+// A pipe (as a device such as /dev/null) is written through, never replaced by a renamed file.
+TEST_F(PendingFile, PipeIsWrittenThroughNotReplaced) {
+    const std::string pipe = (folder_ / "pipe.sql").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    std::string received;
+    std::thread reader([&] { received = Read(pipe); });
+    {
+        TPendingFile file(pipe);
+        file.Stream().Write("through the pipe");
+        file.Commit();
+    }
+    reader.join();
+    EXPECT_EQ(received, "through the pipe");
+    struct stat info {};
+    ASSERT_EQ(::stat(pipe.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the pipe is still a pipe";
+    EXPECT_EQ(info.st_mode & 0777, 0644u) << "and keeps its mode";
+    EXPECT_EQ(FilesInFolder(), 2u);
 }
 
 } // namespace
