@@ -12,7 +12,7 @@ packages=(
   mariadb-server mariadb-client
   fonts-wqy-zenhei xvfb imagemagick xdg-utils
   clang libclang-rt-14-dev clang-format
-  time
+  time zstd gzip
 )
 
 missing=()
