@@ -4,6 +4,7 @@
 #include "cli/StandardInputStream.h"
 #include "cli/TerminalProgress.h"
 #include "dump/DumpRestore.h"
+#include "dump/ParallelRestore.h"
 #include "platform/Errors.h"
 #include "platform/mysql/MyConnection.h"
 
@@ -20,6 +21,7 @@ struct TRestoreSettings {
     TConnectionSettings connection;
     std::string fileName; // "-": standard input
     bool noBatch = false;
+    int parallel = 1;
 };
 
 // A log reader expects one line per failure: line breaks of the statement become blanks.
@@ -35,12 +37,8 @@ std::string StatementHead(const std::string& sql) {
     return OneLine(sql.size() > kShown ? sql.substr(0, kShown) + "..." : sql);
 }
 
-void RunRestore(const TRestoreSettings& settings) {
-    TMyConnection connection;
-    Configure(connection, settings.connection);
-    connection.Open();
-
-    TDumpRestore restore(&connection, false);
+// Restores with either restore, one connection or several: both report alike.
+template <typename Restore> void RunWith(Restore& restore, const TRestoreSettings& settings) {
     restore.Batch = !settings.noBatch;
     std::optional<TTerminalProgress> progress;
     if (TTerminalProgress::IsTerminal(STDERR_FILENO)) {
@@ -68,6 +66,19 @@ void RunRestore(const TRestoreSettings& settings) {
                     (fromStandardInput ? std::string("standard input") : settings.fileName) + " failed");
 }
 
+void RunRestore(const TRestoreSettings& settings) {
+    TMyConnection connection;
+    Configure(connection, settings.connection);
+    connection.Open();
+    if (settings.parallel > 1) {
+        TParallelRestore restore(&connection, settings.parallel);
+        RunWith(restore, settings);
+    } else {
+        TDumpRestore restore(&connection, false);
+        RunWith(restore, settings);
+    }
+}
+
 } // namespace
 
 TCommand AddRestoreCommand(CLI::App& kesto) {
@@ -81,6 +92,11 @@ TCommand AddRestoreCommand(CLI::App& kesto) {
     command->add_flag(
         "--no-batch", settings->noBatch,
         "Commit every statement on its own instead of row statements in transactions of a few MB");
+    command
+        ->add_option("--parallel", settings->parallel,
+                     "Connections to restore on: each table's rows on one of them, session settings on all, "
+                     "other statements alone")
+        ->check(CLI::Range(1, 64));
     return {command, [settings] { RunRestore(*settings); }};
 }
 

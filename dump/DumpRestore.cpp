@@ -35,19 +35,12 @@ void TDumpRestore::RunFile(const std::string& fileName) {
     Run(file);
 }
 
-void TDumpRestore::Run(TStream& stream) {
+void TDumpRestore::Begin() {
     failedStatements_ = 0;
     stopped_ = false;
     batchOpen_ = false;
     scriptOwnsTransactions_ = false;
-    stream.SetPosition(0);
-    TDecompressingStream input(stream);
-    inputSize_ = input.SourceSize();
-    const bool plain = input.Detected() == TDecompressingStream::Format::Plain;
-
-    TScriptSplitter splitter;
     if (!connection_) throw DatabaseError("Connection is not defined");
-    splitter.SetCharset(connection_->Options.Charset);
     sender_ = std::make_unique<TMyStatementSender>(*connection_);
     // Scripts put several statements in one text under another terminator, as the stock client
     // sends them.
@@ -60,6 +53,24 @@ void TDumpRestore::Run(TStream& stream) {
             rollbackOnTimeout_ = false; // a server without InnoDB
         }
     }
+}
+
+void TDumpRestore::Flush() {
+    SendPack();
+    Complete();
+    if (!stopped_) CloseBatch();
+}
+
+void TDumpRestore::Run(TStream& stream) {
+    stream.SetPosition(0);
+    TDecompressingStream input(stream);
+    inputSize_ = input.SourceSize();
+    const bool plain = input.Detected() == TDecompressingStream::Format::Plain;
+
+    TScriptSplitter splitter;
+    if (!connection_) throw DatabaseError("Connection is not defined");
+    splitter.SetCharset(connection_->Options.Charset);
+    Begin();
 
     std::string chunk(static_cast<size_t>(kRestoreChunkBytes), '\0');
     int64_t skipped = 0; // the byte-order mark, not fed to the splitter
@@ -88,9 +99,7 @@ void TDumpRestore::Run(TStream& stream) {
             first = false;
             splitter.Feed(bytes);
         }
-        SendPack();
-        Complete();
-        if (!stopped_) CloseBatch();
+        Flush();
     } catch (...) {
         CleanUp();
         throw;
@@ -312,6 +321,7 @@ void TDumpRestore::Fail(std::string_view text, int64_t line, const std::exceptio
 }
 
 void TDumpRestore::ReportProgress(int64_t consumed) {
+    if (OnConsumed) OnConsumed(consumed);
     if (!OnProgress || inputSize_ <= 0) return;
     OnProgress(static_cast<int>(static_cast<double>(consumed) * (100.0 / static_cast<double>(inputSize_))));
 }

@@ -62,6 +62,20 @@ class TDumpRestore {
     // Opens the file for reading and restores from it.
     void RunFile(const std::string& fileName);
 
+    // Called with the input consumed (in bytes) each time statements are done: lets a caller
+    // that feeds statements itself tell how far the input is restored.
+    std::function<void(int64_t consumed)> OnConsumed;
+
+    // A caller that splits the input itself feeds the statements one by one: Begin, then
+    // Execute for each in order (consumed: the input consumed once it is done), Flush to wait
+    // until everything sent is done and committed, End when no more will come.
+    void Begin();
+    void Execute(const TScriptStatement& statement, int64_t consumed);
+    void Flush();
+    void End() noexcept { CleanUp(); }
+    // True once an error action stopped the restore.
+    bool Stopped() const { return stopped_; }
+
     // Statements that failed during the last run.
     int64_t FailedStatements() const { return failedStatements_; }
     // While OnError runs: the line of the input (from 1) where the failing statement begins.
@@ -93,7 +107,6 @@ class TDumpRestore {
         int64_t line;
     };
 
-    void Execute(const TScriptStatement& statement, int64_t consumed);
     // Reports a statement that is not sent, in its turn.
     void Refuse(const TScriptStatement& statement, int64_t consumed, const char* reason);
     void ApplyBatching(const TScriptStatement& statement);

@@ -49,7 +49,7 @@ class HeadReader {
             const std::string_view rest = text_.substr(pos_);
             if (static_cast<unsigned char>(rest[0]) <= 32) {
                 ++pos_;
-            } else if (rest.starts_with("/*!") || rest.starts_with("/*M!")) {
+            } else if ((rest.starts_with("/*!") || rest.starts_with("/*M!")) && !NoServerRuns(rest)) {
                 pos_ += rest[2] == '!' ? 3 : 4;
                 while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9')
                     ++pos_;
@@ -66,6 +66,17 @@ class HeadReader {
                 return;
             }
         }
+    }
+
+    // An executable comment for a version no server has (the stock dump's "/*M!999999\- enable
+    // the sandbox mode */") is a plain comment to every server.
+    static bool NoServerRuns(std::string_view comment) {
+        constexpr long kNoServer = 900000;
+        long version = 0;
+        for (size_t i = comment[2] == '!' ? 3 : 4;
+             i < comment.size() && comment[i] >= '0' && comment[i] <= '9'; ++i)
+            version = version * 10 + (comment[i] - '0');
+        return version >= kNoServer;
     }
 
     std::string_view text_;
@@ -109,6 +120,61 @@ TStatementKind SetKind(HeadReader& head, std::string& charset) {
     return TStatementKind::Session;
 }
 
+bool Mentions(std::string_view text, std::string_view upper) {
+    for (size_t i = 0; i + upper.size() <= text.size(); ++i)
+        if (SameTextIgnoringCase(text.substr(i, upper.size()), upper)) return true;
+    return false;
+}
+
+std::string TableName(HeadReader& head) {
+    std::string table(head.Next());
+    if (head.Peek() == '.') {
+        table += head.Next();
+        table += head.Next();
+    }
+    return table;
+}
+
+// What follows the table of a statement that may touch only it; true when it does. A foreign
+// key or a query reaches other tables; so does a list of tables.
+bool OnlyTable(HeadReader& head, std::string_view verb, std::string_view text) {
+    if (Is(verb, {"DROP"})) return head.Next().empty();
+    if (Is(verb, {"CREATE"}))
+        return head.Peek() == '(' && !Mentions(text, "REFERENCES") && !Mentions(text, "SELECT");
+    if (Is(verb, {"TRUNCATE"})) return head.Next().empty();
+    if (Is(verb, {"ALTER"})) {
+        const bool keys = Is(head.Next(), {"DISABLE", "ENABLE"}) && Is(head.Next(), {"KEYS"});
+        return keys && head.Next().empty();
+    }
+    // LOCK TABLES t [[AS] alias] READ [LOCAL] | [LOW_PRIORITY] WRITE [CONCURRENT]
+    for (std::string_view word = head.Next(); !word.empty(); word = head.Next())
+        if (word == ",") return false;
+    return true;
+}
+
+TStatementKind OneTableKind(HeadReader& head, std::string_view verb, std::string_view text,
+                            std::string& table) {
+    std::string_view word = head.Next();
+    if (Is(verb, {"CREATE"}) && Is(word, {"OR"}) && Is(head.Next(), {"REPLACE"})) word = head.Next();
+    if (Is(verb, {"TRUNCATE"}) && !Is(word, {"TABLE"})) {
+        table = word; // TRUNCATE t
+    } else if (Is(word, {"TABLE", "TABLES"})) {
+        HeadReader probe = head;
+        if (Is(probe.Next(), {"IF"})) { // IF [NOT] EXISTS
+            head.Next();
+            if (Is(head.Next(), {"NOT"})) head.Next();
+        }
+        table = TableName(head);
+    } else {
+        return TStatementKind::Other;
+    }
+    if (table.empty() || !OnlyTable(head, verb, text)) {
+        table.clear();
+        return TStatementKind::Other;
+    }
+    return Is(verb, {"LOCK"}) ? TStatementKind::Lock : TStatementKind::OneTable;
+}
+
 } // namespace
 
 TStatementKind ClassifyStatement(std::string_view text, std::string& table, std::string& charset) {
@@ -124,6 +190,9 @@ TStatementKind ClassifyStatement(std::string_view text, std::string& table, std:
     if (Is(first, {"USE"})) return TStatementKind::Session;
     if (Is(first, {"BEGIN"}))
         return Is(head.Next(), {"NOT"}) ? TStatementKind::Other : TStatementKind::Transaction;
+    if (Is(first, {"DROP", "CREATE", "TRUNCATE", "ALTER", "LOCK"}))
+        return OneTableKind(head, first, text, table);
+    if (Is(first, {"UNLOCK"})) return TStatementKind::Unlock;
     if (Is(first, {"START", "COMMIT", "ROLLBACK", "SAVEPOINT", "RELEASE", "XA"}))
         return TStatementKind::Transaction;
     return TStatementKind::Other;

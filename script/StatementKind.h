@@ -13,14 +13,18 @@ enum class TStatementKind : uint8_t {
     Rows,        // INSERT or REPLACE: the table is named
     Session,     // SET (but autocommit) or USE: changes what later statements run under
     Transaction, // START TRANSACTION, BEGIN, COMMIT, ROLLBACK, SAVEPOINT, RELEASE, XA, SET autocommit
+    OneTable,    // touches one table and nothing else: DROP TABLE, CREATE TABLE without foreign keys or
+                 // a query, TRUNCATE, ALTER TABLE ... DISABLE/ENABLE KEYS; the table is named
+    Lock,        // LOCK TABLES of one table; the table is named
+    Unlock,      // UNLOCK TABLES
     Delimiter,   // a DELIMITER command: the client's own, never sent to the server
     Source,      // a "source FILE" line: the stock client reads the file; the server knows no such thing
 };
 
 // The kind of a statement's text (never Delimiter: that takes the splitter). An executable
 // comment around the statement ("/*!40101 SET NAMES utf8 */") counts as its text. For Rows,
-// table receives the table as written (quotes and database included); for "SET NAMES x" and
-// "SET CHARACTER SET x", charset receives x. Both are left empty otherwise.
+// OneTable and Lock, table receives the table as written (quotes and database included); for "SET NAMES x"
+// and "SET CHARACTER SET x", charset receives x. Both are left empty otherwise.
 TStatementKind ClassifyStatement(std::string_view text, std::string& table, std::string& charset);
 
 } // namespace kesto

@@ -208,7 +208,7 @@ TEST(ScriptSplitter, EachStatementSaysWhereItBeginsAndWhatItIs) {
         {"SET autocommit=0", 10, TStatementKind::Transaction, ""},
         {"COMMIT", 11, TStatementKind::Transaction, ""},
         {"DELIMITER //", 12, TStatementKind::Delimiter, ""},
-        {"CREATE TABLE z (a INT)", 13, TStatementKind::Other, ""},
+        {"CREATE TABLE z (a INT)", 13, TStatementKind::OneTable, "z"},
         {"SELECT 'x\ny\n' ", 14, TStatementKind::Other, ""},
         {"SELECT 'open", 17, TStatementKind::Other, ""},
     };
@@ -342,6 +342,45 @@ TEST(ScriptSplitterChunks, EveryChunkSizeGivesTheStatementsOfTheWholeText) {
         }
     }
     ExpectSameInEveryChunkSize(kStockDumpFixture, std::string_view(kStockDumpFixture).size());
+}
+
+// What a restore on several connections routes by: statements that touch one named table go
+// with that table's rows; anything reaching further must not.
+TEST(StatementKindTest, TellsStatementsOfOneTable) {
+    const struct {
+        std::string text;
+        TStatementKind kind;
+        std::string table;
+    } cases[] = {
+        {"DROP TABLE IF EXISTS `t`", TStatementKind::OneTable, "`t`"},
+        {"drop table db.t", TStatementKind::OneTable, "db.t"},
+        {"DROP TABLE a, b", TStatementKind::Other, ""},
+        {"DROP VIEW IF EXISTS `v`", TStatementKind::Other, ""},
+        {"CREATE TABLE `t` (\n  `id` int(11) NOT NULL\n) ENGINE=InnoDB", TStatementKind::OneTable, "`t`"},
+        {"CREATE TABLE IF NOT EXISTS t (a INT)", TStatementKind::OneTable, "t"},
+        {"CREATE OR REPLACE TABLE t (a INT)", TStatementKind::OneTable, "t"},
+        {"CREATE TABLE c (p INT, FOREIGN KEY (p) REFERENCES par (id))", TStatementKind::Other, ""},
+        {"CREATE TABLE t (a INT) SELECT 1 AS a", TStatementKind::Other, ""},
+        {"CREATE TABLE t LIKE u", TStatementKind::Other, ""},
+        {"CREATE TEMPORARY TABLE t (a INT)", TStatementKind::Other, ""},
+        {"/*!40000 ALTER TABLE `t` DISABLE KEYS */", TStatementKind::OneTable, "`t`"},
+        {"ALTER TABLE t ENABLE KEYS", TStatementKind::OneTable, "t"},
+        {"ALTER TABLE t ADD COLUMN b INT", TStatementKind::Other, ""},
+        {"TRUNCATE TABLE t", TStatementKind::OneTable, "t"},
+        {"LOCK TABLES `t` WRITE", TStatementKind::Lock, "`t`"},
+        {"lock tables t AS x READ LOCAL", TStatementKind::Lock, "t"},
+        {"LOCK TABLES a WRITE, b WRITE", TStatementKind::Other, ""},
+        {"UNLOCK TABLES", TStatementKind::Unlock, ""},
+        {"CREATE TRIGGER tr BEFORE INSERT ON t FOR EACH ROW SET NEW.a = 1", TStatementKind::Other, ""},
+        // The stock dump's first line is a comment to every server; the SET after it counts.
+        {"/*M!999999\\- enable the sandbox mode */\n/*!40101 SET @OLD=@@CHARACTER_SET_CLIENT */",
+         TStatementKind::Session, ""},
+    };
+    for (const auto& c : cases) {
+        std::string table, charset;
+        EXPECT_EQ(ClassifyStatement(c.text, table, charset), c.kind) << c.text;
+        EXPECT_EQ(table, c.table) << c.text;
+    }
 }
 
 } // namespace

@@ -1,0 +1,461 @@
+#include "dump/ParallelRestore.h"
+
+#include "dump/DumpRestore.h"
+#include "platform/DecompressingStream.h"
+#include "platform/Errors.h"
+#include "platform/ExceptionHandler.h"
+#include "platform/Stream.h"
+#include "platform/mysql/MyConnection.h"
+#include "script/ScriptSplitter.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <thread>
+
+namespace kesto {
+namespace {
+
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+// Statement text a connection's queue holds at most (row statements read back from the file
+// take no room), and statements it holds at most.
+constexpr int64_t kQueueBytes = 2 * 1024 * 1024;
+constexpr size_t kQueueStatements = 4096;
+// A connection that has been given nothing for this long commits what it holds: another
+// connection may be waiting for its rows (a foreign key checked against them).
+constexpr auto kIdleCommit = std::chrono::milliseconds(100);
+
+struct TFailure {
+    int64_t line;
+    std::string text;
+    std::string message;
+    unsigned code;
+};
+
+// The table as the ownership knows it: the same table written with and without quotes is one.
+std::string TableKey(std::string_view table) {
+    std::string key;
+    key.reserve(table.size());
+    for (char c : table)
+        if (c != '`') key += c;
+    return key;
+}
+
+TScriptStatement WithoutText(const TScriptStatement& statement) {
+    TScriptStatement copy;
+    copy.Offset = statement.Offset;
+    copy.EndOffset = statement.EndOffset;
+    copy.Line = statement.Line;
+    copy.Kind = statement.Kind;
+    copy.OpenQuote = statement.OpenQuote;
+    return copy;
+}
+
+} // namespace
+
+// One connection with its thread: executes the statements it is given, in order, through its
+// own one-connection restore, and keeps their failures for the restore's thread to report.
+class TParallelRestore::TWorker {
+  public:
+    TWorker(TMyConnection& connection, bool batch, const std::string& fileName)
+        : restore_(&connection, false), fileName_(fileName) {
+        restore_.Batch = batch;
+        restore_.OnError = [this](TMyScript&, const std::exception& error, std::string sql,
+                                  TErrorAction& action) {
+            const auto* database = dynamic_cast<const DatabaseError*>(&error);
+            const std::lock_guard lock(mutex_);
+            failures_.push_back({restore_.FailedStatementLine(), std::move(sql), error.what(),
+                                 database ? database->Code() : 0});
+            action = eaContinue;
+        };
+        restore_.OnConsumed = [this](int64_t consumed) { done_.store(consumed); };
+        restore_.Begin();
+        thread_ = std::thread([this] { Loop(); });
+    }
+
+    ~TWorker() { Stop(true); }
+    TWorker(const TWorker&) = delete;
+    TWorker& operator=(const TWorker&) = delete;
+
+    // Queues a statement; waits while the queue is full. readBack: the length of its text, to be
+    // read from the file at its offset; -1: the statement carries its text. previous: the input
+    // consumed before it, all of it done as far as this connection is concerned.
+    void Push(TScriptStatement statement, int64_t consumed, int64_t readBack, int64_t previous) {
+        std::unique_lock lock(mutex_);
+        const auto bytes = static_cast<int64_t>(statement.Text.size());
+        changed_.wait(lock, [this, bytes] {
+            return queue_.empty() ||
+                   (queuedBytes_ + bytes <= kQueueBytes && queue_.size() < kQueueStatements);
+        });
+        queuedBytes_ += bytes;
+        if (done_.load() >= queued_.load()) done_.store(previous);
+        queue_.push_back({std::move(statement), consumed, readBack, false});
+        queued_.store(consumed);
+        dirty_ = true;
+        changed_.notify_all();
+    }
+
+    // Waits until everything given so far is done and committed.
+    void Finish() {
+        std::unique_lock lock(mutex_);
+        if (!dirty_) return;
+        queue_.push_back({TScriptStatement(), queued_.load(), -1, true});
+        const int64_t ticket = ++flushesAsked_;
+        changed_.notify_all();
+        changed_.wait(lock, [this, ticket] { return flushesDone_ >= ticket; });
+        dirty_ = false;
+    }
+
+    std::vector<TFailure> TakeFailures() {
+        const std::lock_guard lock(mutex_);
+        return std::move(failures_);
+    }
+
+    // The input consumed up to the last statement this connection finished, when it still has
+    // statements to do; nothing when it has done all it was given.
+    std::optional<int64_t> Behind() const {
+        const int64_t done = done_.load();
+        if (done >= queued_.load()) return std::nullopt;
+        return done;
+    }
+
+    // Raises what broke the connection's work (the connection lost, a failing commit).
+    void RaiseBroken() {
+        const std::lock_guard lock(mutex_);
+        if (broken_) std::rethrow_exception(broken_);
+    }
+
+    // abandon: skips what is still queued.
+    void Stop(bool abandon) noexcept {
+        {
+            const std::lock_guard lock(mutex_);
+            if (!thread_.joinable()) return;
+            stopping_ = true;
+            abandon_ = abandon_ || abandon;
+            changed_.notify_all();
+        }
+        thread_.join();
+        restore_.End();
+    }
+
+  private:
+    struct TItem {
+        TScriptStatement statement;
+        int64_t consumed;
+        int64_t readBack;
+        bool flush;
+    };
+
+    void Loop() {
+        std::unique_lock lock(mutex_);
+        bool uncommitted = false;
+        while (true) {
+            if (queue_.empty()) {
+                if (stopping_) break;
+                if (uncommitted) {
+                    if (!changed_.wait_for(lock, kIdleCommit,
+                                           [this] { return !queue_.empty() || stopping_; })) {
+                        lock.unlock();
+                        Guarded([this] { restore_.Flush(); });
+                        lock.lock();
+                        uncommitted = false;
+                    }
+                } else {
+                    changed_.wait(lock, [this] { return !queue_.empty() || stopping_; });
+                }
+                continue;
+            }
+            TItem item = std::move(queue_.front());
+            queue_.pop_front();
+            queuedBytes_ -= static_cast<int64_t>(item.statement.Text.size());
+            const bool skip = abandon_ || broken_;
+            changed_.notify_all();
+            lock.unlock();
+            if (item.flush) {
+                if (!skip) Guarded([this] { restore_.Flush(); });
+                done_.store(std::max(done_.load(), item.consumed));
+                uncommitted = false;
+            } else if (!skip) {
+                Guarded([this, &item] { Execute(item); });
+                uncommitted = true;
+            }
+            lock.lock();
+            if (item.flush) {
+                ++flushesDone_;
+                changed_.notify_all();
+            }
+        }
+        const bool finish = !abandon_ && !broken_;
+        lock.unlock();
+        if (finish) Guarded([this] { restore_.Flush(); });
+    }
+
+    void Execute(TItem& item) {
+        if (item.readBack >= 0) {
+            if (!file_) file_ = std::make_unique<TFileStream>(fileName_, FileMode::OpenRead);
+            item.statement.Text.resize(static_cast<size_t>(item.readBack));
+            file_->SetPosition(item.statement.Offset);
+            const int64_t read = file_->Read(item.statement.Text.data(), item.readBack);
+            if (read != item.readBack)
+                throw Error("The file " + fileName_ + " changed while it was restored");
+        }
+        restore_.Execute(item.statement, item.consumed);
+    }
+
+    template <typename Work> void Guarded(Work work) {
+        try {
+            work();
+        } catch (...) {
+            const std::lock_guard lock(mutex_);
+            if (!broken_) broken_ = std::current_exception();
+        }
+    }
+
+    TDumpRestore restore_;
+    std::string fileName_;
+    std::unique_ptr<TFileStream> file_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<TItem> queue_;
+    int64_t queuedBytes_ = 0;
+    int64_t flushesAsked_ = 0;
+    int64_t flushesDone_ = 0;
+    bool dirty_ = false; // given statements since the last finish
+    bool stopping_ = false;
+    bool abandon_ = false;
+    std::exception_ptr broken_;
+    std::vector<TFailure> failures_;
+    std::atomic<int64_t> queued_{0};
+    std::atomic<int64_t> done_{0};
+};
+
+TParallelRestore::TParallelRestore(TMyConnection* connection, int connections)
+    : connection_(connection), connections_(std::max(connections, 1)) {
+    script_.SetConnection(connection_);
+}
+
+TParallelRestore::~TParallelRestore() {
+    StopWorkers(true);
+}
+
+void TParallelRestore::RunFile(const std::string& fileName) {
+    TFileStream file(fileName, FileMode::OpenRead);
+    Restore(file, fileName);
+}
+
+void TParallelRestore::Run(TStream& stream) {
+    Restore(stream, std::string());
+}
+
+void TParallelRestore::Restore(TStream& stream, const std::string& fileName) {
+    if (!connection_) throw DatabaseError("Connection is not defined");
+    failedStatements_ = 0;
+    stopped_ = false;
+    owners_.clear();
+    lockHolders_.clear();
+    nextOwner_ = 0;
+    lastPercent_ = -1;
+    dispatched_ = 0;
+    stream.SetPosition(0);
+    TDecompressingStream input(stream);
+    inputSize_ = input.SourceSize();
+    const bool plain = input.Detected() == TDecompressingStream::Format::Plain;
+    readBack_ = plain && !fileName.empty();
+
+    TScriptSplitter splitter;
+    splitter.SetCharset(connection_->Options.Charset);
+    try {
+        ownConnections_.clear();
+        for (int i = 1; i < connections_; ++i) {
+            auto session = std::make_unique<TMyConnection>();
+            session->SetServer(connection_->Server());
+            session->SetPort(connection_->Port());
+            session->SetUsername(connection_->Username());
+            session->SetPassword(connection_->Password());
+            session->SetDatabase(connection_->Database());
+            session->Options = connection_->Options;
+            session->Open();
+            ownConnections_.push_back(std::move(session));
+        }
+        workers_.clear();
+        workers_.push_back(std::make_unique<TWorker>(*connection_, Batch, fileName));
+        for (auto& session : ownConnections_)
+            workers_.push_back(std::make_unique<TWorker>(*session, Batch, fileName));
+
+        std::string chunk(static_cast<size_t>(kRestoreChunkBytes), '\0');
+        int64_t skipped = 0; // the byte-order mark, not fed to the splitter
+        bool first = true;
+        TScriptStatement statement;
+        while (!stopped_) {
+            if (splitter.Next(statement)) {
+                const int64_t consumed = plain ? statement.EndOffset + skipped : input.SourcePosition();
+                statement.Offset += skipped;
+                statement.EndOffset += skipped;
+                Dispatch(statement, consumed);
+                continue;
+            }
+            if (splitter.Finished()) break;
+            const int64_t read = input.Read(chunk.data(), kRestoreChunkBytes);
+            if (read <= 0) {
+                splitter.Finish();
+                continue;
+            }
+            std::string_view bytes(chunk.data(), static_cast<size_t>(read));
+            if (first && bytes.starts_with(kUtf8ByteOrderMark)) {
+                bytes.remove_prefix(kUtf8ByteOrderMark.size());
+                skipped = static_cast<int64_t>(kUtf8ByteOrderMark.size());
+            }
+            first = false;
+            splitter.Feed(bytes);
+        }
+        if (!stopped_) FinishAll();
+        StopWorkers(stopped_);
+        for (auto& worker : workers_)
+            worker->RaiseBroken();
+    } catch (...) {
+        StopWorkers(true);
+        workers_.clear();
+        ownConnections_.clear();
+        throw;
+    }
+    workers_.clear();
+    ownConnections_.clear();
+}
+
+void TParallelRestore::Dispatch(TScriptStatement& statement, int64_t consumed) {
+    switch (statement.Kind) {
+    case TStatementKind::Delimiter:
+        Dispatched(consumed);
+        return;
+    case TStatementKind::Session:
+    case TStatementKind::Transaction:
+        if (statement.OpenQuote != 0) break;
+        for (size_t i = 0; i < workers_.size(); ++i)
+            SendTo(i, statement, consumed);
+        Dispatched(consumed);
+        return;
+    case TStatementKind::Rows:
+    case TStatementKind::OneTable:
+    case TStatementKind::Lock: {
+        if (statement.OpenQuote != 0) break;
+        const size_t owner = Owner(statement.Table);
+        if (statement.Kind == TStatementKind::Lock &&
+            std::find(lockHolders_.begin(), lockHolders_.end(), owner) == lockHolders_.end())
+            lockHolders_.push_back(owner);
+        SendTo(owner, statement, consumed);
+        Dispatched(consumed);
+        return;
+    }
+    case TStatementKind::Unlock:
+        if (lockHolders_.empty()) break;
+        for (size_t holder : lockHolders_)
+            SendTo(holder, statement, consumed);
+        lockHolders_.clear();
+        Dispatched(consumed);
+        return;
+    default:
+        break;
+    }
+    RunAlone(statement, consumed);
+}
+
+void TParallelRestore::Dispatched(int64_t consumed) {
+    dispatched_ = consumed;
+    ReportProgress(consumed);
+}
+
+void TParallelRestore::SendTo(size_t worker, const TScriptStatement& statement, int64_t consumed) {
+    if (readBack_ && statement.Kind == TStatementKind::Rows)
+        workers_[worker]->Push(WithoutText(statement), consumed, static_cast<int64_t>(statement.Text.size()),
+                               dispatched_);
+    else
+        workers_[worker]->Push(statement, consumed, -1, dispatched_);
+}
+
+void TParallelRestore::RunAlone(TScriptStatement& statement, int64_t consumed) {
+    FinishAll();
+    if (stopped_) return;
+    SendTo(0, statement, consumed);
+    workers_[0]->Finish();
+    workers_[0]->RaiseBroken();
+    ReportFailures();
+    Dispatched(consumed);
+}
+
+size_t TParallelRestore::Owner(const std::string& table) {
+    std::string key = TableKey(table);
+    for (const auto& [name, worker] : owners_)
+        if (name == key) return worker;
+    const size_t worker = nextOwner_++ % workers_.size();
+    owners_.emplace_back(std::move(key), worker);
+    return worker;
+}
+
+void TParallelRestore::FinishAll() {
+    for (auto& worker : workers_)
+        worker->Finish();
+    for (auto& worker : workers_)
+        worker->RaiseBroken();
+    ReportFailures();
+}
+
+void TParallelRestore::ReportFailures() {
+    std::vector<TFailure> failures;
+    for (auto& worker : workers_) {
+        std::vector<TFailure> taken = worker->TakeFailures();
+        std::move(taken.begin(), taken.end(), std::back_inserter(failures));
+    }
+    std::stable_sort(failures.begin(), failures.end(),
+                     [](const TFailure& a, const TFailure& b) { return a.line < b.line; });
+    const TFailure* previous = nullptr;
+    for (const TFailure& failure : failures) {
+        if (stopped_) return;
+        // A session statement runs on every connection and fails on each: it is one failure.
+        if (previous && previous->line == failure.line && previous->text == failure.text) continue;
+        previous = &failure;
+        ++failedStatements_;
+        failedLine_ = failure.line;
+        const DatabaseError error(failure.message, failure.code);
+        TErrorAction action = eaException;
+        if (OnError) OnError(script_, error, failure.text, action);
+        switch (action) {
+        case eaAbort:
+            stopped_ = true;
+            return;
+        case eaFail:
+            stopped_ = true;
+            throw error;
+        case eaException:
+            HandleException(error);
+            break;
+        case eaContinue:
+            break;
+        }
+    }
+}
+
+void TParallelRestore::ReportProgress(int64_t consumed) {
+    if (!OnProgress || inputSize_ <= 0) return;
+    int64_t restored = consumed;
+    for (auto& worker : workers_)
+        if (const std::optional<int64_t> behind = worker->Behind()) restored = std::min(restored, *behind);
+    const int percent =
+        static_cast<int>(static_cast<double>(restored) * (100.0 / static_cast<double>(inputSize_)));
+    if (percent <= lastPercent_) return;
+    lastPercent_ = percent;
+    OnProgress(percent);
+}
+
+void TParallelRestore::StopWorkers(bool abandon) noexcept {
+    for (auto& worker : workers_)
+        worker->Stop(abandon);
+}
+
+} // namespace kesto

@@ -1,0 +1,92 @@
+#pragma once
+// Restore of a dump script on several connections: one splitter reads the input, and each
+// statement goes where it keeps the script's meaning.
+//
+// - A statement that changes the session (SET, USE, SET NAMES, the saved-variable settings) and a
+//   transaction statement run on every connection.
+// - The rows of a table, and the statements that touch that table alone (DROP TABLE, CREATE TABLE
+//   without foreign keys, LOCK TABLES, ALTER TABLE ... DISABLE/ENABLE KEYS, TRUNCATE), go to the
+//   connection that owns the table: one table never goes to two connections, so its rows keep
+//   their order, and a dump's sections of different tables run side by side. UNLOCK TABLES goes
+//   to the connections that locked.
+// - Any other statement (views, triggers, routines, foreign keys, ...) waits until every
+//   connection has finished and committed its work, then runs alone.
+//
+// Each connection has its own thread and its own bounded queue, and batches row statements as a
+// one-connection restore does. From a plain file, a queued row statement is only its place in
+// the file and its connection reads it back itself: the splitter can run ahead into the next
+// table's section while memory stays flat. Failures are reported once each, in file order (those
+// of different connections are put in order whenever all connections have finished, and at the
+// end), and progress never counts a statement that is not done.
+
+#include "script/MyScript.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kesto {
+
+class TMyConnection;
+class TStream;
+struct TScriptStatement;
+
+class TParallelRestore {
+  public:
+    // The first session is the connection given (open); the others are opened like it. The
+    // connection must not be used elsewhere while a restore runs.
+    TParallelRestore(TMyConnection* connection, int connections);
+    ~TParallelRestore();
+    TParallelRestore(const TParallelRestore&) = delete;
+    TParallelRestore& operator=(const TParallelRestore&) = delete;
+
+    // As TDumpRestore's: the share of the input restored; never for an empty input or a pipe.
+    std::function<void(int percent)> OnProgress;
+    // As TDumpRestore's; called on the thread that called Run, FailedStatementLine telling the line.
+    TOnErrorEvent OnError;
+    // Consecutive row statements of a connection share a transaction; false: autocommit for each.
+    bool Batch = true;
+
+    void Run(TStream& stream);
+    void RunFile(const std::string& fileName);
+
+    int64_t FailedStatements() const { return failedStatements_; }
+    int64_t FailedStatementLine() const { return failedLine_; }
+
+  private:
+    class TWorker;
+
+    void Restore(TStream& stream, const std::string& fileName);
+    void Dispatch(TScriptStatement& statement, int64_t consumed);
+    void SendTo(size_t worker, const TScriptStatement& statement, int64_t consumed);
+    void RunAlone(TScriptStatement& statement, int64_t consumed);
+    // The statement that consumed the input up to here has been handed out.
+    void Dispatched(int64_t consumed);
+    size_t Owner(const std::string& table);
+    // Waits until every connection has finished and committed what it was given, then reports
+    // their failures in file order.
+    void FinishAll();
+    void ReportFailures();
+    void ReportProgress(int64_t consumed);
+    void StopWorkers(bool abandon) noexcept;
+
+    TMyConnection* connection_;
+    int connections_;
+    TMyScript script_; // the sender of the OnError event
+    std::vector<std::unique_ptr<TMyConnection>> ownConnections_;
+    std::vector<std::unique_ptr<TWorker>> workers_;
+    std::vector<std::pair<std::string, size_t>> owners_; // table, worker
+    std::vector<size_t> lockHolders_;
+    size_t nextOwner_ = 0;
+    bool readBack_ = false; // row statements are read back from the file by their connection
+    int64_t inputSize_ = 0;
+    int64_t dispatched_ = 0; // the input consumed by the statements handed out
+    int lastPercent_ = -1;
+    int64_t failedStatements_ = 0;
+    int64_t failedLine_ = 0;
+    bool stopped_ = false;
+};
+
+} // namespace kesto
