@@ -63,18 +63,24 @@ TEST(KestoRestoreTest, GbkTextSurvivesBothGenerationsOnAGbkConnection) {
 }
 
 TEST(KestoRestoreTest, FailingStatementIsReportedAndTheRestGoesOn) {
-    const std::string target = TestServer::Get().FreshDatabase("kesto_cli_restore_failure");
     const std::string script = ScratchPath("failing.sql");
     WriteFileBytes(
         script,
         "CREATE TABLE a (n INT);\r\nINSERT INTO missing VALUES (1);\r\nINSERT INTO a VALUES (2);\r\n");
-    TKestoRun restore = RunKestoOnServer("restore", "--database " + target + " " + ShellQuoted(script));
-    EXPECT_EQ(restore.exitCode, 1);
-    // the line where the statement begins, as the stock client counts it
-    EXPECT_EQ(restore.err.rfind("kesto: line 2: ", 0), 0u) << restore.err;
-    EXPECT_NE(restore.err.find("doesn't exist\n  in: INSERT INTO missing VALUES (1)\n"), std::string::npos)
-        << restore.err;
-    EXPECT_EQ(TestServer::Get().Client("SELECT n FROM a;", target), "2\n");
+    std::string target;
+    for (const std::string connections : {"", "--parallel 2 "}) {
+        target = TestServer::Get().FreshDatabase("kesto_cli_restore_failure");
+        TKestoRun restore =
+            RunKestoOnServer("restore", connections + "--database " + target + " " + ShellQuoted(script));
+        EXPECT_EQ(restore.exitCode, 1) << connections;
+        // the line where the statement begins, as the stock client counts it
+        EXPECT_EQ(restore.err.rfind("kesto: line 2: ", 0), 0u) << restore.err;
+        EXPECT_NE(restore.err.find("doesn't exist\n  in: INSERT INTO missing VALUES (1)\n"),
+                  std::string::npos)
+            << restore.err;
+        EXPECT_NE(restore.err.find("kesto: 1 statement(s) of"), std::string::npos) << restore.err;
+        EXPECT_EQ(TestServer::Get().Client("SELECT n FROM a;", target), "2\n") << connections;
+    }
 
     TKestoRun missing = RunKestoOnServer("restore", "--database " + target + " /nonexistent/dump.sql");
     EXPECT_EQ(missing.exitCode, 1);

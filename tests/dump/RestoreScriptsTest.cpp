@@ -3,6 +3,7 @@
 // database through the restore as through `mariadb < file`.
 
 #include "dump/DumpRestore.h"
+#include "dump/ParallelRestore.h"
 #include "platform/Errors.h"
 #include "platform/Stream.h"
 #include "script/ScriptSplitter.h"
@@ -363,11 +364,20 @@ void RestoreByStockClient(const std::string& path, const std::string& database) 
     ASSERT_EQ(code, 0) << out;
 }
 
-int64_t RestoreByKesto(const std::string& path, const std::string& database) {
+int64_t RestoreByKesto(const std::string& path, const std::string& database, int connections = 1) {
     RestoreFixture f(database);
-    f.restore->RunFile(path);
-    EXPECT_TRUE(f.errors.empty()) << testing::PrintToString(f.errors);
-    return f.restore->FailedStatements();
+    if (connections == 1) {
+        f.restore->RunFile(path);
+        EXPECT_TRUE(f.errors.empty()) << testing::PrintToString(f.errors);
+        return f.restore->FailedStatements();
+    }
+    TParallelRestore restore(f.connection.get(), connections);
+    restore.OnError = [](TMyScript&, const std::exception& e, std::string sql, TErrorAction& action) {
+        ADD_FAILURE() << e.what() << " in " << sql;
+        action = eaContinue;
+    };
+    restore.RunFile(path);
+    return restore.FailedStatements();
 }
 
 // Every statement of the file fed in chunks of every size up to the limit is the statement of
@@ -404,6 +414,8 @@ TEST(RestoreScripts, HandWrittenSchemaAndTheStockDumpOfItComeBackAsTheStockClien
     RestoreByStockClient(schema, "restore_hand_client");
     EXPECT_EQ(RestoreByKesto(schema, "restore_hand_kesto"), 0);
     EXPECT_EQ(FirstDifference(Snapshot("restore_hand_kesto"), Snapshot("restore_hand_client")), "");
+    EXPECT_EQ(RestoreByKesto(schema, "restore_hand_parallel", 4), 0);
+    EXPECT_EQ(FirstDifference(Snapshot("restore_hand_parallel"), Snapshot("restore_hand_client")), "");
 
     // The stock dump tool's script of it, routines, triggers, events and views included.
     const std::string dump = ScratchPath("hand-written-dump.sql");
@@ -415,6 +427,8 @@ TEST(RestoreScripts, HandWrittenSchemaAndTheStockDumpOfItComeBackAsTheStockClien
     RestoreByStockClient(dump, "restore_dump_client");
     EXPECT_EQ(RestoreByKesto(dump, "restore_dump_kesto"), 0);
     EXPECT_EQ(FirstDifference(Snapshot("restore_dump_kesto"), Snapshot("restore_dump_client")), "");
+    EXPECT_EQ(RestoreByKesto(dump, "restore_dump_parallel", 4), 0);
+    EXPECT_EQ(FirstDifference(Snapshot("restore_dump_parallel"), Snapshot("restore_dump_client")), "");
     EXPECT_EQ(TestServer::Get().Client("SELECT COUNT(*) FROM information_schema.events WHERE event_schema = "
                                        "'restore_dump_kesto';"),
               "1\n");

@@ -1,0 +1,164 @@
+// Restore on several connections: the same database as on one, failures once each in file
+// order with their lines, and the session settings of the script on every connection.
+
+#include "dump/ParallelRestore.h"
+
+#include "dump/DumpRestore.h"
+#include "dump/MyDump.h"
+#include "platform/Stream.h"
+#include "tests/dump/RestoreTestSupport.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace kesto::test {
+namespace {
+
+struct ParallelRun {
+    std::vector<std::string> failures; // "line: message"
+    std::vector<int> progress;
+    int64_t failed = 0;
+};
+
+ParallelRun RestoreOnConnections(const std::string& database, int connections, const std::string& path,
+                                 const std::string& script = "") {
+    TestServer::Get().FreshDatabase(database);
+    auto connection = TestServer::Get().NewConnection(database);
+    connection->Open();
+    TParallelRestore restore(connection.get(), connections);
+    ParallelRun run;
+    restore.OnProgress = [&run](int percent) { run.progress.push_back(percent); };
+    restore.OnError = [&run, &restore](TMyScript&, const std::exception& e, std::string,
+                                       TErrorAction& action) {
+        run.failures.push_back(std::to_string(restore.FailedStatementLine()) + ": " + e.what());
+        action = eaContinue;
+    };
+    if (path.empty()) {
+        TMemoryStream stream(script);
+        restore.Run(stream);
+    } else {
+        restore.RunFile(path);
+    }
+    run.failed = restore.FailedStatements();
+    return run;
+}
+
+// Rows enough that the sections of different tables are restored side by side.
+constexpr const char* kLargerTables = R"SQL(
+CREATE TABLE big_a (id INT PRIMARY KEY, s VARCHAR(200));
+INSERT INTO big_a SELECT seq, REPEAT(CHAR(65 + seq % 26), seq % 200) FROM seq_1_to_40000;
+CREATE TABLE big_b (id INT PRIMARY KEY, n BIGINT, b BLOB) ENGINE=MyISAM;
+INSERT INTO big_b SELECT seq, seq * 7919, RANDOM_BYTES(seq % 64) FROM seq_1_to_40000;
+)SQL";
+
+std::string Checksums(const std::string& database) {
+    std::string sums = TestServer::Get().Client("CHECKSUM TABLE big_a, big_b, kinds, many", database, "-N");
+    for (size_t at; (at = sums.find(database + ".")) != std::string::npos;)
+        sums.erase(at, database.size() + 1);
+    return sums;
+}
+
+TEST(ParallelRestore, GivesTheDatabaseOfTheOneConnectionRestore) {
+    const auto& server = TestServer::Get();
+    const std::string source = server.FreshDatabase("parallel_source");
+    server.Client(kSampleDatabase, source);
+    server.Client(kLargerTables, source);
+
+    const std::string ours = ScratchPath("parallel_kesto.sql");
+    {
+        auto connection = server.NewConnection(source);
+        TMyDump dump;
+        dump.SetConnection(connection.get());
+        dump.SetObjects({doStoredProcs, doTables, doData, doViews, doTriggers});
+        dump.DumpToFile(ours);
+    }
+    const std::string stock = ScratchPath("parallel_stock.sql");
+    int code = 0;
+    RunCommand("mariadb-dump " + server.ClientArgs() +
+                   " --routines --triggers --events --net-buffer-length=16384 " + source + " > " + stock,
+               code);
+    ASSERT_EQ(code, 0);
+
+    for (const std::string& path : {ours, stock}) {
+        RestoreFixture one("parallel_one");
+        one.restore->RunFile(path);
+        ASSERT_EQ(one.restore->FailedStatements(), 0) << path << testing::PrintToString(one.errors);
+        for (int connections : {2, 4}) {
+            const ParallelRun run = RestoreOnConnections("parallel_many", connections, path);
+            EXPECT_EQ(run.failed, 0) << path << testing::PrintToString(run.failures);
+            EXPECT_EQ(FirstDifference(Snapshot("parallel_many"), Snapshot("parallel_one")), "")
+                << path << " on " << connections;
+            EXPECT_EQ(Checksums("parallel_many"), Checksums("parallel_one")) << path;
+            ASSERT_FALSE(run.progress.empty());
+            EXPECT_TRUE(std::is_sorted(run.progress.begin(), run.progress.end()));
+            EXPECT_EQ(run.progress.back(), 100);
+        }
+    }
+}
+
+TEST(ParallelRestore, FailuresAreReportedOnceEachWithTheirLinesInFileOrder) {
+    // Rows of two tables (on two connections) interleaved, a failing row statement of each, a
+    // session statement that fails on every connection, and a failing statement that runs alone.
+    const std::string script = "CREATE TABLE a (n INT PRIMARY KEY);\n"     // 1
+                               "CREATE TABLE b (n INT PRIMARY KEY);\n"     // 2
+                               "INSERT INTO a VALUES (1),(2);\n"           // 3
+                               "INSERT INTO b VALUES (1);\n"               // 4
+                               "INSERT INTO b VALUES (1);\n"               // 5 duplicate
+                               "INSERT INTO a VALUES (3);\n"               // 6
+                               "SET @@session.no_such_setting = 1;\n"      // 7 fails everywhere
+                               "INSERT INTO a VALUES (2);\n"               // 8 duplicate
+                               "INSERT INTO b VALUES (2);\n"               // 9
+                               "CREATE VIEW v AS SELECT * FROM missing;\n" // 10 alone
+                               "INSERT INTO b VALUES ('x');\n"             // 11 not a number
+                               "INSERT INTO a VALUES (4);\n";              // 12
+    for (int connections : {2, 3}) {
+        const ParallelRun run = RestoreOnConnections("parallel_failures", connections, "", script);
+        ASSERT_EQ(run.failures.size(), 5u) << testing::PrintToString(run.failures);
+        EXPECT_EQ(run.failed, 5);
+        const char* lines[] = {"5: ", "7: ", "8: ", "10: ", "11: "};
+        for (size_t i = 0; i < 5; ++i)
+            EXPECT_EQ(run.failures[i].rfind(lines[i], 0), 0u) << run.failures[i];
+        EXPECT_NE(run.failures[0].find("Duplicate entry '1'"), std::string::npos) << run.failures[0];
+        const auto& server = TestServer::Get();
+        EXPECT_EQ(server.Client("SELECT GROUP_CONCAT(n ORDER BY n) FROM a", "parallel_failures", "-N"),
+                  "1,2,3,4\n");
+        EXPECT_EQ(server.Client("SELECT GROUP_CONCAT(n ORDER BY n) FROM b", "parallel_failures", "-N"),
+                  "1,2\n");
+    }
+}
+
+TEST(ParallelRestore, SessionSettingsOfTheScriptHoldOnEveryConnection) {
+    // Each table's rows go to a connection of their own; every one of them must run under the
+    // script's settings: character set, foreign key checks, SQL mode, user variables.
+    std::string script =
+        "/*!40101 SET NAMES latin1 */;\n"
+        "/*!40014 SET @OLD_FOREIGN_KEY_CHECKS=@@FOREIGN_KEY_CHECKS, FOREIGN_KEY_CHECKS=0 */;\n"
+        "/*!40101 SET @OLD_SQL_MODE=@@SQL_MODE, SQL_MODE='NO_AUTO_VALUE_ON_ZERO' */;\n"
+        "SET @tag = 'tagged';\n"
+        "CREATE TABLE parent (id INT PRIMARY KEY) ENGINE=InnoDB;\n";
+    for (const char* table : {"c1", "c2", "c3"}) {
+        const std::string t(table);
+        script += "CREATE TABLE " + t +
+                  " (id INT AUTO_INCREMENT PRIMARY KEY, p INT, s VARCHAR(10) CHARACTER SET utf8mb4, tag "
+                  "VARCHAR(10),"
+                  " FOREIGN KEY (p) REFERENCES parent (id)) ENGINE=InnoDB;\n";
+    }
+    for (const char* table : {"c1", "c2", "c3"})
+        script += std::string("INSERT INTO ") + table + " VALUES (0, 42, '\xC3\xA9', @tag);\n";
+    script += "/*!40014 SET FOREIGN_KEY_CHECKS=@OLD_FOREIGN_KEY_CHECKS */;\n"
+              "/*!40101 SET SQL_MODE=@OLD_SQL_MODE */;\n";
+
+    const ParallelRun run = RestoreOnConnections("parallel_session", 3, "", script);
+    EXPECT_EQ(run.failed, 0) << testing::PrintToString(run.failures);
+    for (const char* table : {"c1", "c2", "c3"}) {
+        // latin1 reads the two bytes of é as two characters; the zero id stays zero; the child
+        // row is stored without its parent.
+        EXPECT_EQ(TestServer::Get().Client(std::string("SELECT id, p, CHAR_LENGTH(s), tag FROM ") + table,
+                                           "parallel_session", "-N"),
+                  "0\t42\t2\ttagged\n")
+            << table;
+    }
+}
+
+} // namespace
+} // namespace kesto::test
