@@ -13,6 +13,7 @@ packages=(
   fonts-wqy-zenhei xvfb imagemagick xdg-utils
   clang libclang-rt-14-dev clang-format
   time zstd gzip
+  mydumper
 )
 
 missing=()
