@@ -38,12 +38,21 @@ struct TFailure {
     unsigned code;
 };
 
-// The table as the ownership knows it: the same table written with and without quotes is one.
+// The table as the ownership knows it: the same table written with or without quotes, with or
+// without its database, is one (tables of the same name in two databases share a connection).
 std::string TableKey(std::string_view table) {
     std::string key;
     key.reserve(table.size());
-    for (char c : table)
-        if (c != '`') key += c;
+    bool quoted = false;
+    for (char c : table) {
+        if (c == '`') {
+            quoted = !quoted;
+        } else if (c == '.' && !quoted) {
+            key.clear();
+        } else {
+            key += c;
+        }
+    }
     return key;
 }
 
@@ -315,7 +324,10 @@ void TParallelRestore::Restore(TStream& stream, const std::string& fileName) {
             first = false;
             splitter.Feed(bytes);
         }
-        if (!stopped_) FinishAll();
+        if (!stopped_) {
+            FinishAll();
+            ReportProgress(dispatched_);
+        }
         StopWorkers(stopped_);
         for (auto& worker : workers_)
             worker->RaiseBroken();

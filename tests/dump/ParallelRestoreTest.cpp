@@ -111,9 +111,14 @@ TEST(ParallelRestore, FailuresAreReportedOnceEachWithTheirLinesInFileOrder) {
                                "CREATE VIEW v AS SELECT * FROM missing;\n" // 10 alone
                                "INSERT INTO b VALUES ('x');\n"             // 11 not a number
                                "INSERT INTO a VALUES (4);\n";              // 12
-    for (int connections : {2, 3}) {
-        const ParallelRun run = RestoreOnConnections("parallel_failures", connections, "", script);
-        ASSERT_EQ(run.failures.size(), 5u) << testing::PrintToString(run.failures);
+    // From a file the connections read their row statements back themselves; from a stream they
+    // are handed the text.
+    const std::string path = ScratchPath("parallel_failures.sql");
+    WriteFileBytes(path, script);
+    for (const auto& [connections, file] :
+         {std::pair{2, path}, std::pair{3, path}, std::pair{2, std::string()}}) {
+        const ParallelRun run = RestoreOnConnections("parallel_failures", connections, file, script);
+        ASSERT_EQ(run.failures.size(), 5u) << connections << file << testing::PrintToString(run.failures);
         EXPECT_EQ(run.failed, 5);
         const char* lines[] = {"5: ", "7: ", "8: ", "10: ", "11: "};
         for (size_t i = 0; i < 5; ++i)
