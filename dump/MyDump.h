@@ -31,6 +31,9 @@ class TMyDumpOptions : public TDADumpOptions {
     void SetInsertType(TMyInsertType value);
     bool FieldsAsString() const { return fieldsAsString_; }
     void SetFieldsAsString(bool value);
+    // Rows of system-versioned tables at every time, with their row start and row end; off:
+    // the current rows only. Read by the writer when it writes a table's rows.
+    bool DumpHistory = false;
 
     void Assign(const TDADumpOptions& source) override;
     // Pushes every setting into the component's writer, in id order.
