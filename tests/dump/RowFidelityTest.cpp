@@ -59,8 +59,7 @@ TEST(RowFidelity, EachTrapHasItsStatementForm) {
          {"INSERT INTO invisible_cols(id, hidden, note) VALUES", "  (1, 'hidden1', 'a'),",
           "INSERT INTO generated_cols(id, price, qty) VALUES", "  (1, 2.50, 4),",
           "INSERT INTO versioned VALUES", "  (1, 'paid');", "INSERT INTO versioned_period(id, state) VALUES",
-          "  (1, 'final');", "  (1, '😀 smile'),", "DROP TABLE IF EXISTS `a.b`;", "INSERT INTO `a.b` VALUES",
-          "  (1, 'dot');"},
+          "  (1, 'final');", "  (1, '😀 smile'),"},
          {"  (1, 'new', ", "SYSTEM_VERSIONING_INSERT_HISTORY"}},
         {"history",
          true,
@@ -80,6 +79,8 @@ TEST(RowFidelity, EachTrapHasItsStatementForm) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         DumpFixture f(db);
+        f.dump.SetTableNames(
+            "invisible_cols, generated_cols, versioned, versioned_period, emoji, latin1_bin");
         f.dump.Options().DumpHistory = c.history;
         f.dump.Options().SetHexBlob(c.hexBlob);
         const auto lines = f.DumpLines();
@@ -108,6 +109,7 @@ TEST(RowFidelity, StockClientWithItsDefaultsRestoresEveryRow) {
         EXPECT_EQ(server.Client("SELECT hidden FROM invisible_cols ORDER BY id", target),
                   "hidden1\nNULL\nhidden3\n");
         EXPECT_EQ(server.Client("SELECT COUNT(*) FROM versioned FOR SYSTEM_TIME ALL", target), "3\n");
+        EXPECT_EQ(server.Client("SELECT v FROM `a.b`", target), "dot\n"); // and every table after it
     }
 }
 
@@ -157,13 +159,13 @@ TEST(NameResolution, EachNameReachesItsOwnTable) {
          {"DROP TABLE IF EXISTS `name_resolution_other`.`t`;", "CREATE TABLE `name_resolution_other`.`t` (",
           "INSERT INTO `name_resolution_other`.`t`(x) VALUES", "  (7);"},
          {"DROP TABLE IF EXISTS t;"}},
+        {"the triggers of t_1, not of tx1", "t_1", "", {doTables, doTriggers}, {"t_1_ai"}, {"tx1_ai"}},
         {"a table named a.b in the table list",
          "a.b",
          "",
          {doTables, doData},
          {"DROP TABLE IF EXISTS `a.b`;", "CREATE TABLE `a.b` (", "INSERT INTO `a.b` VALUES"},
          {}},
-        {"the triggers of t_1, not of tx1", "t_1", "", {doTables, doTriggers}, {"t_1_ai"}, {"tx1_ai"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
