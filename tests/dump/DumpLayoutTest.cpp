@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <regex>
 #include <sys/stat.h>
 
 namespace kesto::test {
@@ -61,12 +62,18 @@ TEST_F(DumpLayout, WorkedExampleLineByLine) {
     EXPECT_EQ(lines[static_cast<size_t>(at("-- Table structure for table  v"))],
               "-- Table structure for table  v");
     size_t n = lines.size();
+    // A whole script ends with the line that says so; the epilogue stands right before it.
+    EXPECT_TRUE(std::regex_match(std::string(lines[n - 1]),
+                                 std::regex(R"(-- Dump completed \d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")))
+        << lines[n - 1];
+    --n;
     EXPECT_TRUE(lines[n - 9].starts_with("CREATE ") && lines[n - 9].ends_with(";")) << lines[n - 9];
     EXPECT_EQ(lines[n - 8], "");
     EXPECT_EQ(lines[n - 7], "");
     EXPECT_EQ(lines[n - 6], "/*!40014 SET FOREIGN_KEY_CHECKS=@OLD_FOREIGN_KEY_CHECKS */;");
     EXPECT_EQ(lines[n - 5], "/*!40101 SET SQL_MODE=@OLD_SQL_MODE */;");
-    EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(n) - 4,
+                                       lines.begin() + static_cast<long>(n)),
               Join({{kTimeZoneEpilogue}, kCharsetEpilogue}));
 
     EXPECT_EQ(f.progress, (std::vector<ProgressReport>{{"t", 0, 2, 0},
@@ -97,7 +104,7 @@ TEST_F(DumpLayout, SectionsFollowObjectsAndHeaderSettings) {
     f.dump.Options().GenerateHeader = true;
     f.dump.SetObjects({});
     lines = f.DumpLines();
-    EXPECT_EQ(lines.size(), 15u); // the header and the character-set lines alone
+    EXPECT_EQ(lines.size(), 16u); // the header, the character-set lines and the completion line
 }
 
 TEST_F(DumpLayout, QualifiedAndQuotedNames) {
