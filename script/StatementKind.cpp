@@ -107,6 +107,15 @@ std::string RowsTable(HeadReader& head) {
     return table;
 }
 
+// After the table: the rows are values written out (VALUES, VALUE, SET), not a query's.
+bool RowsGivenAsValues(HeadReader& head) {
+    if (head.Peek() == '(') { // the column list
+        for (std::string_view word = head.Next(); !word.empty() && word != ")"; word = head.Next()) {
+        }
+    }
+    return Is(head.Next(), {"VALUES", "VALUE", "SET"});
+}
+
 TStatementKind SetKind(HeadReader& head, std::string& charset) {
     std::string_view word = head.Next();
     while (Is(word, {"SESSION", "LOCAL", "@@SESSION", "@@LOCAL"}) || word == ".")
@@ -184,7 +193,9 @@ TStatementKind ClassifyStatement(std::string_view text, std::string& table, std:
     const std::string_view first = head.Next();
     if (Is(first, {"INSERT", "REPLACE"})) {
         table = RowsTable(head);
-        return TStatementKind::Rows;
+        if (RowsGivenAsValues(head)) return TStatementKind::Rows;
+        table.clear(); // INSERT ... SELECT reads other tables
+        return TStatementKind::Other;
     }
     if (Is(first, {"SET"})) return SetKind(head, charset);
     if (Is(first, {"USE"})) return TStatementKind::Session;

@@ -190,7 +190,7 @@ TEST(ScriptSplitter, ControlCharacterOutsideStringsIsNoScript) {
 TEST(ScriptSplitter, EachStatementSaysWhereItBeginsAndWhatItIs) {
     const std::string text =
         "-- head\nSET NAMES utf8mb4;\n\nINSERT INTO `t` VALUES (1),\n(2);\n"
-        "REPLACE LOW_PRIORITY INTO db.`u` SELECT 1;\n/*!40101 SET @x=1 */;\nUSE `d`;\n"
+        "REPLACE LOW_PRIORITY INTO db.`u` VALUE (1);\n/*!40101 SET @x=1 */;\nUSE `d`;\n"
         "START TRANSACTION;\nSET autocommit=0;\nCOMMIT;\nDELIMITER //\nCREATE TABLE z (a INT)//\n"
         "SELECT 'x\ny\n' //\nSELECT 'open";
     struct Expected {
@@ -201,7 +201,7 @@ TEST(ScriptSplitter, EachStatementSaysWhereItBeginsAndWhatItIs) {
     } expected[] = {
         {"-- head\nSET NAMES utf8mb4", 2, TStatementKind::Session, ""},
         {"INSERT INTO `t` VALUES (1),\n(2)", 4, TStatementKind::Rows, "`t`"},
-        {"REPLACE LOW_PRIORITY INTO db.`u` SELECT 1", 6, TStatementKind::Rows, "db.`u`"},
+        {"REPLACE LOW_PRIORITY INTO db.`u` VALUE (1)", 6, TStatementKind::Rows, "db.`u`"},
         {"/*!40101 SET @x=1 */", 7, TStatementKind::Session, ""},
         {"USE `d`", 8, TStatementKind::Session, ""},
         {"START TRANSACTION", 9, TStatementKind::Transaction, ""},
@@ -371,6 +371,10 @@ TEST(StatementKindTest, TellsStatementsOfOneTable) {
         {"lock tables t AS x READ LOCAL", TStatementKind::Lock, "t"},
         {"LOCK TABLES a WRITE, b WRITE", TStatementKind::Other, ""},
         {"UNLOCK TABLES", TStatementKind::Unlock, ""},
+        {"INSERT INTO t (a, `b c`) VALUES (1, 2)", TStatementKind::Rows, "t"},
+        {"INSERT t SET a = 1", TStatementKind::Rows, "t"},
+        {"INSERT INTO t (a) SELECT n FROM u", TStatementKind::Other, ""},
+        {"INSERT INTO t (SELECT n FROM u)", TStatementKind::Other, ""},
         {"CREATE TRIGGER tr BEFORE INSERT ON t FOR EACH ROW SET NEW.a = 1", TStatementKind::Other, ""},
         // The stock dump's first line is a comment to every server; the SET after it counts.
         {"/*M!999999\\- enable the sandbox mode */\n/*!40101 SET @OLD=@@CHARACTER_SET_CLIENT */",
