@@ -26,7 +26,7 @@ constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 // Statement text a connection's queue holds at most (row statements read back from the file
 // take no room), and statements it holds at most.
 constexpr int64_t kQueueBytes = 2 * 1024 * 1024;
-constexpr size_t kQueueStatements = 4096;
+constexpr size_t kQueueStatements = 16384;
 // A connection that has been given nothing for this long commits what it holds: another
 // connection may be waiting for its rows (a foreign key checked against them).
 constexpr auto kIdleCommit = std::chrono::milliseconds(100);
@@ -56,16 +56,6 @@ std::string TableKey(std::string_view table) {
     return key;
 }
 
-TScriptStatement WithoutText(const TScriptStatement& statement) {
-    TScriptStatement copy;
-    copy.Offset = statement.Offset;
-    copy.EndOffset = statement.EndOffset;
-    copy.Line = statement.Line;
-    copy.Kind = statement.Kind;
-    copy.OpenQuote = statement.OpenQuote;
-    return copy;
-}
-
 } // namespace
 
 // One connection with its thread: executes the statements it is given, in order, through its
@@ -92,29 +82,33 @@ class TParallelRestore::TWorker {
     TWorker(const TWorker&) = delete;
     TWorker& operator=(const TWorker&) = delete;
 
-    // Queues a statement; waits while the queue is full. readBack: the length of its text, to be
-    // read from the file at its offset; -1: the statement carries its text. previous: the input
-    // consumed before it, all of it done as far as this connection is concerned.
-    void Push(TScriptStatement statement, int64_t consumed, int64_t readBack, int64_t previous) {
-        std::unique_lock lock(mutex_);
-        const auto bytes = static_cast<int64_t>(statement.Text.size());
-        changed_.wait(lock, [this, bytes] {
-            return queue_.empty() ||
-                   (queuedBytes_ + bytes <= kQueueBytes && queue_.size() < kQueueStatements);
-        });
-        queuedBytes_ += bytes;
-        if (done_.load() >= queued_.load()) done_.store(previous);
-        queue_.push_back({std::move(statement), consumed, readBack, false});
-        queued_.store(consumed);
-        dirty_ = true;
-        changed_.notify_all();
+    // Queues a statement; waits while the queue is full. previous: the input consumed before
+    // it, all of it done as far as this connection is concerned.
+    void Push(const TScriptStatement& statement, int64_t consumed, int64_t previous) {
+        TItem item;
+        item.statement = std::make_unique<TScriptStatement>(statement);
+        item.consumed = consumed;
+        Queue(std::move(item), previous);
+    }
+
+    // Queues a row statement whose text its connection reads from the file itself.
+    void PushReadBack(const TScriptStatement& statement, int64_t consumed, int64_t previous) {
+        TItem item;
+        item.offset = statement.Offset;
+        item.length = static_cast<int64_t>(statement.Text.size());
+        item.line = statement.Line;
+        item.consumed = consumed;
+        Queue(std::move(item), previous);
     }
 
     // Waits until everything given so far is done and committed.
     void Finish() {
         std::unique_lock lock(mutex_);
         if (!dirty_) return;
-        queue_.push_back({TScriptStatement(), queued_.load(), -1, true});
+        TItem finish;
+        finish.consumed = queued_.load();
+        finish.flush = true;
+        queue_.push_back(std::move(finish));
         const int64_t ticket = ++flushesAsked_;
         changed_.notify_all();
         changed_.wait(lock, [this, ticket] { return flushesDone_ >= ticket; });
@@ -154,12 +148,32 @@ class TParallelRestore::TWorker {
     }
 
   private:
+    // A statement with its text, a row statement to read back from the file (small: the queue
+    // of a table's rows can reach far ahead), or a call to finish.
     struct TItem {
-        TScriptStatement statement;
-        int64_t consumed;
-        int64_t readBack;
-        bool flush;
+        std::unique_ptr<TScriptStatement> statement;
+        int64_t offset = 0;
+        int64_t length = 0;
+        int64_t line = 0;
+        int64_t consumed = 0;
+        bool flush = false;
+        int64_t Bytes() const { return statement ? static_cast<int64_t>(statement->Text.size()) : 0; }
     };
+
+    void Queue(TItem item, int64_t previous) {
+        std::unique_lock lock(mutex_);
+        const int64_t bytes = item.Bytes();
+        changed_.wait(lock, [this, bytes] {
+            return queue_.empty() ||
+                   (queuedBytes_ + bytes <= kQueueBytes && queue_.size() < kQueueStatements);
+        });
+        queuedBytes_ += bytes;
+        if (done_.load() >= queued_.load()) done_.store(previous);
+        queued_.store(item.consumed);
+        queue_.push_back(std::move(item));
+        dirty_ = true;
+        changed_.notify_all();
+    }
 
     void Loop() {
         std::unique_lock lock(mutex_);
@@ -182,7 +196,7 @@ class TParallelRestore::TWorker {
             }
             TItem item = std::move(queue_.front());
             queue_.pop_front();
-            queuedBytes_ -= static_cast<int64_t>(item.statement.Text.size());
+            queuedBytes_ -= item.Bytes();
             const bool skip = abandon_ || broken_;
             changed_.notify_all();
             lock.unlock();
@@ -205,16 +219,20 @@ class TParallelRestore::TWorker {
         if (finish) Guarded([this] { restore_.Flush(); });
     }
 
-    void Execute(TItem& item) {
-        if (item.readBack >= 0) {
-            if (!file_) file_ = std::make_unique<TFileStream>(fileName_, FileMode::OpenRead);
-            item.statement.Text.resize(static_cast<size_t>(item.readBack));
-            file_->SetPosition(item.statement.Offset);
-            const int64_t read = file_->Read(item.statement.Text.data(), item.readBack);
-            if (read != item.readBack)
-                throw Error("The file " + fileName_ + " changed while it was restored");
+    void Execute(const TItem& item) {
+        if (item.statement) {
+            restore_.Execute(*item.statement, item.consumed);
+            return;
         }
-        restore_.Execute(item.statement, item.consumed);
+        if (!file_) file_ = std::make_unique<TFileStream>(fileName_, FileMode::OpenRead);
+        readBack_.Kind = TStatementKind::Rows;
+        readBack_.Offset = item.offset;
+        readBack_.Line = item.line;
+        readBack_.Text.resize(static_cast<size_t>(item.length));
+        file_->SetPosition(item.offset);
+        if (file_->Read(readBack_.Text.data(), item.length) != item.length)
+            throw Error("The file " + fileName_ + " changed while it was restored");
+        restore_.Execute(readBack_, item.consumed);
     }
 
     template <typename Work> void Guarded(Work work) {
@@ -229,6 +247,7 @@ class TParallelRestore::TWorker {
     TDumpRestore restore_;
     std::string fileName_;
     std::unique_ptr<TFileStream> file_;
+    TScriptStatement readBack_; // the row statement read back last, its buffer reused
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -384,11 +403,10 @@ void TParallelRestore::Dispatched(int64_t consumed) {
 }
 
 void TParallelRestore::SendTo(size_t worker, const TScriptStatement& statement, int64_t consumed) {
-    if (readBack_ && statement.Kind == TStatementKind::Rows)
-        workers_[worker]->Push(WithoutText(statement), consumed, static_cast<int64_t>(statement.Text.size()),
-                               dispatched_);
+    if (readBack_ && statement.Kind == TStatementKind::Rows && statement.OpenQuote == 0)
+        workers_[worker]->PushReadBack(statement, consumed, dispatched_);
     else
-        workers_[worker]->Push(statement, consumed, -1, dispatched_);
+        workers_[worker]->Push(statement, consumed, dispatched_);
 }
 
 void TParallelRestore::RunAlone(TScriptStatement& statement, int64_t consumed) {
