@@ -2,11 +2,15 @@
 
 #include "cli/ConnectionSettings.h"
 #include "cli/DumpObjectList.h"
+#include "cli/DumpOutput.h"
+#include "cli/DumpSelection.h"
 #include "cli/StandardOutputStream.h"
 #include "cli/TerminalProgress.h"
 #include "dump/ManagerDump.h"
 #include "dump/MyDump.h"
+#include "platform/CompressingStream.h"
 #include "platform/mysql/MyConnection.h"
+#include "script/MySQLInfo.h"
 
 #include <CLI/CLI.hpp>
 #include <map>
@@ -37,8 +41,17 @@ struct TDumpSettings {
     bool fieldsAsString = false;
     std::string query;
     std::string output;
+    std::string compress; // empty: as the output's name says
     bool manager = false; // the manager's generation of the script
+    std::string databases;
+    bool allDatabases = false;
+    std::string excludeTables;
+    std::string where;
 };
+
+constexpr const char* kSelectionGroup = "What to dump";
+constexpr const char* kFormGroup = "Script form";
+constexpr const char* kOutputGroup = "Output";
 
 const std::map<std::string, TMyInsertType> kInsertTypes{
     {"insert", itInsert},
@@ -51,17 +64,65 @@ std::string CheckObjectList(const std::string& list) {
     return "expected a comma list of " + std::string(kDumpObjectNames) + ", got \"" + list + "\"";
 }
 
+// One of --database, --databases and --all-databases names what to dump.
+void AddDatabaseOptions(CLI::App& command, TDumpSettings& settings) {
+    CLI::Option* one = command.get_option("--database")->group(kSelectionGroup);
+    CLI::Option* several =
+        command
+            .add_option("--databases", settings.databases,
+                        "Several databases, comma separated, into one script (each with its CREATE DATABASE)")
+            ->group(kSelectionGroup);
+    CLI::Option* all =
+        command
+            .add_flag("--all-databases", settings.allDatabases,
+                      "Every database but mysql, information_schema, performance_schema and sys")
+            ->group(kSelectionGroup);
+    one->excludes(several)->excludes(all);
+    several->excludes(all);
+}
+
 void AddSelectionOptions(CLI::App& command, TDumpSettings& settings) {
-    command.add_option("--tables", settings.tableNames,
-                       "Tables and views to dump, comma separated (default: all)");
-    command.add_option("--procs", settings.storedProcNames,
-                       "Stored routines to dump, comma separated (default: all)");
-    command.add_option("--triggers", settings.triggerNames,
-                       "Triggers to dump, comma separated (default: those of the dumped tables)");
+    AddDatabaseOptions(command, settings);
+    command
+        .add_option("--tables", settings.tableNames,
+                    "Tables and views to dump, comma separated (default: all)")
+        ->group(kSelectionGroup);
+    command
+        .add_option("--exclude-tables", settings.excludeTables,
+                    "Leave out the tables and views whose names match these shell patterns (comma separated)")
+        ->group(kSelectionGroup);
+    command
+        .add_option("--where", settings.where, "Dump only the rows of each table that meet this condition")
+        ->group(kSelectionGroup);
+    command
+        .add_option("--procs", settings.storedProcNames,
+                    "Stored routines to dump, comma separated (default: all)")
+        ->group(kSelectionGroup);
+    command
+        .add_option("--triggers", settings.triggerNames,
+                    "Triggers to dump, comma separated (default: those of the dumped tables)")
+        ->group(kSelectionGroup);
     command.add_option("--objects", settings.objects, "Sections to write: " + std::string(kDumpObjectNames))
         ->capture_default_str()
-        ->check(CLI::Validator(CheckObjectList, "LIST"));
-    command.add_option("--query", settings.query, "Dump the rows of this SELECT instead of whole tables");
+        ->check(CLI::Validator(CheckObjectList, "LIST"))
+        ->group(kSelectionGroup);
+    command.add_option("--query", settings.query, "Dump the rows of this SELECT instead of whole tables")
+        ->excludes("--where")
+        ->group(kSelectionGroup);
+    // --tables and --query name objects of one database.
+    for (const char* several : {"--databases", "--all-databases"})
+        for (const char* single : {"--tables", "--query"})
+            command.get_option(several)->excludes(single);
+}
+
+void AddOutputOptions(CLI::App& command, TDumpSettings& settings) {
+    command.add_option("--output", settings.output, "File to write (default: standard output)")
+        ->group(kOutputGroup);
+    command
+        .add_option("--compress", settings.compress,
+                    "gzip, zstd or none (default: gzip for a .gz output, zstd for .zst, else none)")
+        ->check(CLI::IsMember({"gzip", "zstd", "none"}))
+        ->group(kOutputGroup);
 }
 
 void AddFormOptions(CLI::App& command, TDumpSettings& settings) {
@@ -84,10 +145,15 @@ void AddFormOptions(CLI::App& command, TDumpSettings& settings) {
         ->check(CLI::IsMember({"insert", "ignore", "replace"}));
     command.add_flag("--fields-as-string", settings.fieldsAsString,
                      "Fetch every column as the server's text");
+    for (const char* name : {"--no-header", "--no-drop", "--quote-names", "--complete-insert", "--no-lock",
+                             "--disable-keys", "--hex-blob", "--no-extended-insert", "--delayed",
+                             "--commit-batch", "--insert-type", "--fields-as-string"})
+        command.get_option(name)->group(kFormGroup);
 }
 
 void Configure(TMyDump& dump, const TDumpSettings& settings) {
     dump.SetTableNames(settings.tableNames);
+    dump.SetRowFilter(settings.where);
     dump.SetStoredProcNames(settings.storedProcNames);
     dump.SetTriggerNames(settings.triggerNames);
     dump.SetObjects(*ParseDumpObjectList(settings.objects));
@@ -125,17 +191,30 @@ void DumpToStandardOutput(TMyDump& dump, const std::string& query) {
 // command line rather than silently ignored.
 void AddManagerOption(CLI::App& command, TDumpSettings& settings) {
     CLI::Option* manager =
-        command.add_flag("--manager", settings.manager, "Write the manager's variant of the script");
+        command.add_flag("--manager", settings.manager, "Write the manager's variant of the script")
+            ->group(kFormGroup);
     for (const char* lacking : {"--triggers", "--query", "--quote-names", "--complete-insert", "--hex-blob",
-                                "--commit-batch", "--insert-type", "--fields-as-string"})
+                                "--commit-batch", "--insert-type", "--fields-as-string", "--databases",
+                                "--all-databases", "--exclude-tables", "--where"})
         manager->excludes(lacking);
-    command.parse_complete_callback([&command, &settings] {
-        if (!settings.manager) return;
-        if (command.count("--objects") == 0) settings.objects = "tables,data";
-        const TMyDumpObjects objects = *ParseDumpObjectList(settings.objects);
-        if (objects.Has(doViews) || objects.Has(doTriggers))
-            throw CLI::ValidationError("--objects", "views and triggers are not sections of --manager");
-    });
+}
+
+void RequireDatabaseChoice(const CLI::App& command) {
+    if (command.count("--database") + command.count("--databases") + command.count("--all-databases") == 0)
+        throw CLI::RequiredError("--database, --databases or --all-databases");
+}
+
+void CheckManagerSections(const CLI::App& command, TDumpSettings& settings) {
+    if (!settings.manager) return;
+    if (command.count("--objects") == 0) settings.objects = "tables,data";
+    const TMyDumpObjects objects = *ParseDumpObjectList(settings.objects);
+    if (objects.Has(doViews) || objects.Has(doTriggers))
+        throw CLI::ValidationError("--objects", "views and triggers are not sections of --manager");
+}
+
+TCompression CompressionOf(const TDumpSettings& settings) {
+    if (!settings.compress.empty()) return *CompressionByName(settings.compress);
+    return CompressionForFileName(settings.output);
 }
 
 void ConfigureManager(manager::TMyDump& dump, const TDumpSettings& settings) {
@@ -163,10 +242,51 @@ void RunManagerDump(const TDumpSettings& settings) {
         dump.OnBackupProgress = [&progress](manager::TMyDump&, const std::string& name, int num, int count,
                                             int percent) { progress->ShowObject(num, count, name, percent); };
     }
-    if (!settings.output.empty()) return dump.DumpToFile(settings.output);
-    TStandardOutputStream output;
-    dump.DumpToStream(output);
-    output.Flush();
+    const TCompression compression = CompressionOf(settings);
+    if (!settings.output.empty() && compression == TCompression::None)
+        return dump.DumpToFile(settings.output);
+    TDumpOutput output(settings.output, compression);
+    dump.DumpToStream(output.Stream());
+    output.Finish();
+}
+
+// The tables of the current database (or of --tables) left after --exclude-tables. With none
+// left, the table sections are dropped: an empty list would mean every table.
+void ExcludeTables(TMyDump& dump, TMyConnection& connection, const TDumpSettings& settings) {
+    if (settings.excludeTables.empty()) return;
+    std::vector<std::string> names;
+    if (settings.tableNames.empty()) {
+        names = connection.GetTableNames();
+    } else {
+        dump.SetTableNames(settings.tableNames);
+        for (const auto& entry : dump.TableList())
+            names.push_back(MySQLInfo().UnquoteName(entry));
+    }
+    const std::vector<std::string> kept = WithoutMatches(names, SplitPatterns(settings.excludeTables));
+    std::string list;
+    for (const auto& name : kept)
+        list += (list.empty() ? "" : ",") + MySQLInfo().QuoteName(name);
+    dump.SetTableNames(list);
+    TMyDumpObjects objects = *ParseDumpObjectList(settings.objects);
+    if (kept.empty())
+        for (TMyDumpObject section : {doTables, doData, doViews})
+            objects.Exclude(section);
+    dump.SetObjects(objects);
+}
+
+// Each database gets its own section (DROP, CREATE DATABASE and USE) ahead of its tables.
+void DumpDatabases(TMyDump& dump, TMyConnection& connection, const TDumpSettings& settings, TStream& output) {
+    const std::vector<std::string> databases =
+        DatabasesToDump(connection, settings.databases, settings.allDatabases);
+    for (const auto& database : databases) {
+        connection.SetDatabase(database);
+        Configure(dump, settings);
+        ExcludeTables(dump, connection, settings);
+        TMyDumpObjects withDatabase = dump.Objects();
+        withDatabase.Include(doDatabase);
+        dump.SetObjects(withDatabase);
+        dump.DumpToStream(output);
+    }
 }
 
 void RunDump(const TDumpSettings& settings) {
@@ -182,10 +302,22 @@ void RunDump(const TDumpSettings& settings) {
         progress.emplace(STDERR_FILENO);
         ShowProgressOn(*progress, dump);
     }
-    if (settings.output.empty())
-        DumpToStandardOutput(dump, settings.query);
+    const TCompression compression = CompressionOf(settings);
+    const bool several = !settings.databases.empty() || settings.allDatabases;
+    if (!several) ExcludeTables(dump, connection, settings);
+    if (!several && compression == TCompression::None) {
+        if (settings.output.empty())
+            DumpToStandardOutput(dump, settings.query);
+        else
+            dump.DumpToFile(settings.output, settings.query);
+        return;
+    }
+    TDumpOutput output(settings.output, compression);
+    if (several)
+        DumpDatabases(dump, connection, settings, output.Stream());
     else
-        dump.DumpToFile(settings.output, settings.query);
+        dump.DumpToStream(output.Stream(), settings.query);
+    output.Finish();
 }
 
 } // namespace
@@ -193,11 +325,15 @@ void RunDump(const TDumpSettings& settings) {
 TCommand AddDumpCommand(CLI::App& kesto) {
     auto settings = std::make_shared<TDumpSettings>();
     CLI::App* command = kesto.add_subcommand("dump", "Dump a database, some of its tables or a query as SQL");
-    AddConnectionOptions(*command, settings->connection, DatabaseOption::Required);
+    AddConnectionOptions(*command, settings->connection, DatabaseOption::Optional);
     AddSelectionOptions(*command, *settings);
     AddFormOptions(*command, *settings);
-    command->add_option("--output", settings->output, "File to write (default: standard output)");
+    AddOutputOptions(*command, *settings);
     AddManagerOption(*command, *settings);
+    command->parse_complete_callback([command, settings] {
+        RequireDatabaseChoice(*command);
+        CheckManagerSections(*command, *settings);
+    });
     return {command, [settings] { RunDump(*settings); }};
 }
 
