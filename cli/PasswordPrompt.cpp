@@ -19,7 +19,7 @@ class TEchoOff {
         termios quiet = saved_;
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         quiet.c_lflag |= ECHONL;
-        active_ = ::tcsetattr(fd_, TCSAFLUSH, &quiet) == 0;
+        active_ = ::tcsetattr(fd_, TCSANOW, &quiet) == 0;
     }
     ~TEchoOff() {
         if (active_) ::tcsetattr(fd_, TCSAFLUSH, &saved_);
@@ -65,8 +65,9 @@ std::string ReadLine(int fd) {
 
 std::string ReadPasswordFromTerminal(const std::string& prompt) {
     TTerminal terminal;
-    (void)!::write(terminal.Fd(), prompt.data(), prompt.size());
+    // Echo goes off before the prompt shows, so that nothing typed after it can appear.
     TEchoOff echoOff(terminal.Fd());
+    (void)!::write(terminal.Fd(), prompt.data(), prompt.size());
     return ReadLine(terminal.Fd());
 }
 

@@ -113,8 +113,9 @@ void TMyConnection::Open() {
         TMyOptionFileReading reading(mysql, Options.OptionFiles,
                                      files ? OverridesOfFiles() : TMyOptionOverrides{});
         // An empty server means this machine, reached over TCP/IP like any other (unless the
-        // option files name one).
-        const std::string host = server_.empty() && !files ? "localhost" : server_;
+        // option files name one); a socket is always this machine's.
+        std::string host = server_.empty() && !files ? "localhost" : server_;
+        if (!Options.Socket.empty()) host = "localhost";
         const char* user = files ? OrNull(username_) : username_.c_str();
         const char* password = files && !passwordSet_ ? nullptr : password_.c_str();
         const char* db = database_.empty() ? nullptr : database_.c_str();

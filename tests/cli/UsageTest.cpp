@@ -55,7 +55,16 @@ INSTANTIATE_TEST_SUITE_P(
                       TUsageCase{"ManagerWithHexBlob", "dump --database d --manager --hex-blob"},
                       TUsageCase{"ManagerWithQuery", "dump --database d --manager --query 'SELECT 1'"},
                       TUsageCase{"ManagerWithViews", "dump --database d --manager --objects tables,views"},
-                      TUsageCase{"RestoreWithoutFile", "restore --database d"}),
+                      TUsageCase{"RestoreWithoutFile", "restore --database d"},
+                      TUsageCase{"MissingDefaultsFile", "databases --defaults-file /no/such/kesto.cnf"},
+                      TUsageCase{"NoDefaultsWithDefaultsFile",
+                                 "databases --no-defaults --defaults-file /dev/null"},
+                      TUsageCase{"DatabaseAndDatabases", "dump --database d --databases a,b"},
+                      TUsageCase{"DatabasesWithTables", "dump --databases a,b --tables t"},
+                      TUsageCase{"AllDatabasesWithQuery", "dump --all-databases --query 'SELECT 1'"},
+                      TUsageCase{"WhereWithQuery", "dump --database d --where 'a>1' --query 'SELECT 1'"},
+                      TUsageCase{"UnknownCompression", "dump --database d --compress bzip2"},
+                      TUsageCase{"ManagerWithDatabases", "dump --databases a --manager"}),
     [](const ::testing::TestParamInfo<TUsageCase>& c) { return c.param.what; });
 
 TEST(CommandLineTest, HelpAndVersionSucceedOnStandardOutput) {
