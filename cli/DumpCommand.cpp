@@ -4,7 +4,6 @@
 #include "cli/DumpObjectList.h"
 #include "cli/DumpOutput.h"
 #include "cli/DumpSelection.h"
-#include "cli/StandardOutputStream.h"
 #include "cli/TerminalProgress.h"
 #include "dump/ManagerDump.h"
 #include "dump/MyDump.h"
@@ -173,18 +172,12 @@ void Configure(TMyDump& dump, const TDumpSettings& settings) {
     options.SetFieldsAsString(settings.fieldsAsString);
 }
 
-void ShowProgressOn(TTerminalProgress& progress, TMyDump& dump) {
-    dump.OnBackupProgress = [&progress](TDADump&, const std::string& objectName, int objectNum,
-                                        int objectCount, int percent) {
-        progress.ShowObject(objectNum, objectCount, objectName, percent);
+// The rate counts the script's bytes before compression: the work done, whatever the output.
+void ShowProgressOn(TTerminalProgress& progress, TMyDump& dump, const TStream& output) {
+    dump.OnBackupProgress = [&progress, &output](TDADump&, const std::string& objectName, int objectNum,
+                                                 int objectCount, int percent) {
+        progress.ShowObject(objectNum, objectCount, objectName, percent, output.Position());
     };
-}
-
-void DumpToStandardOutput(TMyDump& dump, const std::string& query) {
-    TStandardOutputStream output;
-    dump.DumpToStream(output, query);
-    // Flushed here, not in the destructor, so that a full disk or a closed pipe is reported.
-    output.Flush();
 }
 
 // The manager's generation has six options and five sections; the rest is refused on the
@@ -236,16 +229,16 @@ void RunManagerDump(const TDumpSettings& settings) {
     manager::TMyDump dump;
     dump.SetConnection(&connection);
     ConfigureManager(dump, settings);
+    TDumpOutput output(settings.output, CompressionOf(settings));
     std::optional<TTerminalProgress> progress;
     if (TTerminalProgress::IsTerminal(STDERR_FILENO)) {
         progress.emplace(STDERR_FILENO);
-        dump.OnBackupProgress = [&progress](manager::TMyDump&, const std::string& name, int num, int count,
-                                            int percent) { progress->ShowObject(num, count, name, percent); };
+        const TStream& written = output.Stream();
+        dump.OnBackupProgress = [&progress, &written](manager::TMyDump&, const std::string& name, int num,
+                                                      int count, int percent) {
+            progress->ShowObject(num, count, name, percent, written.Position());
+        };
     }
-    const TCompression compression = CompressionOf(settings);
-    if (!settings.output.empty() && compression == TCompression::None)
-        return dump.DumpToFile(settings.output);
-    TDumpOutput output(settings.output, compression);
     dump.DumpToStream(output.Stream());
     output.Finish();
 }
@@ -297,26 +290,18 @@ void RunDump(const TDumpSettings& settings) {
     dump.SetConnection(&connection);
     Configure(dump, settings);
 
+    TDumpOutput output(settings.output, CompressionOf(settings));
     std::optional<TTerminalProgress> progress;
     if (TTerminalProgress::IsTerminal(STDERR_FILENO)) {
         progress.emplace(STDERR_FILENO);
-        ShowProgressOn(*progress, dump);
+        ShowProgressOn(*progress, dump, output.Stream());
     }
-    const TCompression compression = CompressionOf(settings);
-    const bool several = !settings.databases.empty() || settings.allDatabases;
-    if (!several) ExcludeTables(dump, connection, settings);
-    if (!several && compression == TCompression::None) {
-        if (settings.output.empty())
-            DumpToStandardOutput(dump, settings.query);
-        else
-            dump.DumpToFile(settings.output, settings.query);
-        return;
-    }
-    TDumpOutput output(settings.output, compression);
-    if (several)
+    if (!settings.databases.empty() || settings.allDatabases) {
         DumpDatabases(dump, connection, settings, output.Stream());
-    else
+    } else {
+        ExcludeTables(dump, connection, settings);
         dump.DumpToStream(output.Stream(), settings.query);
+    }
     output.Finish();
 }
 
