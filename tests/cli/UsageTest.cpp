@@ -91,5 +91,15 @@ TEST(CommandLineTest, AcceptsEveryDumpOption) {
     EXPECT_EQ(LineCount(run.err), 1u) << run.err;
 }
 
+// The connection, selection and output options of an operator's habits parse together too.
+TEST(CommandLineTest, AcceptsEveryConnectionSelectionAndOutputOption) {
+    TKestoRun run = RunKesto("dump -h 127.0.0.1 -P 1 -u u -pX --ssl --ssl-ca /dev/null --ssl-capath /tmp"
+                             " --ssl-cert c.pem --ssl-key k.pem --ssl-cipher AES256-SHA --tls-version TLSv1.2"
+                             " --ssl-verify-server-cert --defaults-extra-file /dev/null --databases a,b"
+                             " --exclude-tables 'x*,y?' --where 'a > 1' --compress zstd --output /dev/null");
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(LineCount(run.err), 1u) << run.err;
+}
+
 } // namespace
 } // namespace kesto::test
