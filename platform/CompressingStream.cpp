@@ -116,10 +116,19 @@ TCompressingStream::TCompressingStream(TStream& target, TCompression compression
     else
         FailAssertion("A compressing stream needs a compression");
     pending_.reserve(kBlockSize);
+    handed_.reserve(kBlockSize);
     output_.reserve(2 * kBlockSize);
+    thread_ = std::thread([this] { CompressBlocks(); });
 }
 
-TCompressingStream::~TCompressingStream() = default;
+TCompressingStream::~TCompressingStream() {
+    {
+        std::lock_guard lock(mutex_);
+        abandoned_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
 
 int64_t TCompressingStream::Read(void*, int64_t) {
     throw StreamReadError("A compressing stream cannot be read");
@@ -138,22 +147,62 @@ void TCompressingStream::Write(const void* buffer, int64_t count) {
         pending_.insert(pending_.end(), bytes, bytes + part);
         bytes += part;
         left -= part;
-        if (pending_.size() == kBlockSize) CompressPending(false);
+        if (pending_.size() == kBlockSize) HandOver(false);
     }
     written_ += count;
 }
 
 void TCompressingStream::Finish() {
     if (finished_) return;
-    CompressPending(true);
     finished_ = true;
+    HandOver(true);
+    std::unique_lock lock(mutex_);
+    WaitUntilFree(lock);
 }
 
-void TCompressingStream::CompressPending(bool last) {
-    output_.clear();
-    encoder_->Compress(pending_.data(), pending_.size(), last, output_);
+void TCompressingStream::WaitUntilFree(std::unique_lock<std::mutex>& lock) {
+    changed_.wait(lock, [this] { return !busy_; });
+    if (failure_) std::rethrow_exception(failure_);
+}
+
+void TCompressingStream::HandOver(bool last) {
+    {
+        std::unique_lock lock(mutex_);
+        WaitUntilFree(lock);
+        std::swap(pending_, handed_);
+        handedLast_ = last;
+        busy_ = true;
+    }
+    changed_.notify_all();
     pending_.clear();
-    if (!output_.empty()) target_.Write(output_.data(), static_cast<int64_t>(output_.size()));
+}
+
+void TCompressingStream::CompressBlocks() {
+    for (;;) {
+        bool last = false;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return busy_ || abandoned_; });
+            if (!busy_) return; // abandoned with nothing handed over
+            last = handedLast_;
+        }
+        try {
+            output_.clear();
+            encoder_->Compress(handed_.data(), handed_.size(), last, output_);
+            if (!output_.empty()) target_.Write(output_.data(), static_cast<int64_t>(output_.size()));
+        } catch (...) {
+            std::lock_guard lock(mutex_);
+            failure_ = std::current_exception();
+            last = true;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            handed_.clear();
+            busy_ = false;
+        }
+        changed_.notify_all();
+        if (last) return;
+    }
 }
 
 } // namespace kesto

@@ -1,14 +1,20 @@
 #pragma once
 // A write-only stream that compresses what is written to it (gzip through zlib, zstd through
 // libzstd) and hands the compressed bytes to another stream as it goes: memory stays the same
-// whatever the amount of text. Finish writes the end of the compressed data; a stream that was
-// not finished is not a complete file.
+// whatever the amount of text. Blocks are compressed and written on a thread of their own while
+// the writer fills the next one, so that compressing overlaps with fetching and formatting rows.
+// Finish writes the end of the compressed data; a stream that was not finished is not a
+// complete file.
 
 #include "platform/Stream.h"
 
+#include <condition_variable>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kesto {
@@ -22,7 +28,8 @@ TCompression CompressionForFileName(const std::string& fileName);
 
 class TCompressingStream final : public TStream {
   public:
-    // target must outlive this stream. compression must not be None.
+    // target must outlive this stream and is written only by the stream's thread until Finish
+    // returns. compression must not be None.
     TCompressingStream(TStream& target, TCompression compression);
     ~TCompressingStream() override;
     TCompressingStream(const TCompressingStream&) = delete;
@@ -45,14 +52,26 @@ class TCompressingStream final : public TStream {
     class TEncoder;
 
   private:
-    void CompressPending(bool last);
+    // Waits until the thread is free, then gives it the pending block; rethrows its failure.
+    void HandOver(bool last);
+    void WaitUntilFree(std::unique_lock<std::mutex>& lock);
+    void CompressBlocks();
 
     TStream& target_;
     std::unique_ptr<TEncoder> encoder_;
-    std::vector<char> pending_; // uncompressed bytes gathered into large blocks
+    std::vector<char> pending_; // uncompressed bytes gathered into a block by the writer
+    std::vector<char> handed_;  // the block the thread compresses
     std::vector<char> output_;  // compressed bytes on their way to the target
     int64_t written_ = 0;
     bool finished_ = false;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool busy_ = false;       // the thread owns handed_
+    bool handedLast_ = false; // handed_ ends the data
+    bool abandoned_ = false;  // destroyed without Finish
+    std::exception_ptr failure_;
+    std::thread thread_;
 };
 
 } // namespace kesto

@@ -67,6 +67,17 @@ TEST(KestoDumpSelectionTest, CompressedDumpsDecompressToThePlainScript) {
     }
 }
 
+TEST(KestoDumpSelectionTest, FailedCompressedWriteIsReported) {
+    const std::string database = CreateSmallShop("kesto_cli_compress_full");
+    for (const char* compression : {"zstd", "gzip"}) {
+        TKestoRun run = RunKestoOnServer("dump", "--database " + database + " --compress " + compression +
+                                                     " --output /dev/full");
+        EXPECT_EQ(run.exitCode, 1) << compression;
+        EXPECT_NE(run.err.find("No space left on device"), std::string::npos)
+            << compression << ": " << run.err;
+    }
+}
+
 // A user who sees only two databases (and mysql, which --all-databases must leave out) dumps
 // everything it sees; both databases come back from the one script.
 TEST(KestoDumpSelectionTest, AllDatabasesRestoresEveryUserDatabase) {
