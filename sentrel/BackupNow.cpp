@@ -14,12 +14,14 @@ int RunBackupNow(const std::string& programFolder, const std::function<TDateTime
     try {
         TIniFile ini(SettingsFileName(programFolder));
         TMyConnection connection;
-        ApplyConnectionSettings(ReadSentrelSettings(ini), connection);
+        const TSentrelSettings settings = ReadSentrelSettings(ini);
+        ApplyConnectionSettings(settings, connection);
         connection.Open();
         TMyDump dump;
         dump.SetConnection(&connection);
-        std::string fileName = BackupFileName(programFolder, connection.Database(), now());
-        dump.DumpToFile(fileName);
+        const TCompression compression = BackupCompression(settings.Compress);
+        std::string fileName = BackupFileName(programFolder, connection.Database(), now(), compression);
+        WriteBackupFile(dump, fileName, compression);
         out << fileName << '\n';
         return 0;
     } catch (const std::exception& error) {

@@ -146,6 +146,8 @@ void TKestobuckupForm::FormCreate() {
     DirectoryListBox1->SetFolder(QString::fromStdString(seams_.ProgramFolder));
     settings_ = std::make_unique<TIniFile>(kesto::SettingsFileName(seams_.ProgramFolder));
     TSentrelSettings settings = ReadSentrelSettings(*settings_);
+    compression_ = BackupCompression(settings.Compress);
+    FileListBox1->SetMask(QString::fromStdString(BackupFileMask(compression_)));
     ApplyConnectionSettings(settings, bdatabase_);
     SetLabelText(Label9, QString::fromStdString(bdatabase_.Database()));
     Edit2->setText(QString::fromStdString(settings.BackupTime));
@@ -193,10 +195,11 @@ void TKestobuckupForm::RunBackup() {
     // With the timer off a tick can never start a second backup while this one runs.
     Timer1->stop();
     BitBtn1->setEnabled(false);
-    std::string fileName = BackupFileName(seams_.ProgramFolder, bdatabase_.Database(), seams_.Now());
+    std::string fileName =
+        BackupFileName(seams_.ProgramFolder, bdatabase_.Database(), seams_.Now(), compression_);
     QCoreApplication::processEvents();
     try {
-        MyDump1_.DumpToFile(fileName);
+        WriteBackupFile(MyDump1_, fileName, compression_);
         QThread::msleep(200);
     } catch (const std::exception& error) {
         EnableBackup();

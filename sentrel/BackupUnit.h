@@ -3,6 +3,7 @@
 // second or at a click, shows the dump's progress and lists the backup files.
 
 #include "dump/MyDump.h"
+#include "platform/CompressingStream.h"
 #include "platform/DateTimeText.h"
 #include "platform/IniFile.h"
 #include "platform/mysql/MyConnection.h"
@@ -91,6 +92,7 @@ class TKestobuckupForm : public QWidget {
     TMyConnection bdatabase_;
     TMyDump MyDump1_;
     std::unique_ptr<TIniFile> settings_;
+    TCompression compression_ = TCompression::None;
     bool loginFailed_ = false;
 };
 

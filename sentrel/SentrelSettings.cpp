@@ -9,6 +9,7 @@ namespace {
 constexpr const char* kConnectionSection = "mysqlconnet";
 constexpr const char* kBackupTimeSection = "backuptime";
 constexpr const char* kBackupTimeKey = "time";
+constexpr const char* kCompressKey = "compress";
 
 } // namespace
 
@@ -25,6 +26,7 @@ TSentrelSettings ReadSentrelSettings(const TIniFile& ini) {
     settings.Password = ini.ReadString(kConnectionSection, "PWD", defaults.Password);
     settings.Port = ini.ReadInteger(kConnectionSection, "PORT", defaults.Port);
     settings.BackupTime = ini.ReadString(kBackupTimeSection, kBackupTimeKey, defaults.BackupTime);
+    settings.Compress = ini.ReadString(kBackupTimeSection, kCompressKey, defaults.Compress);
     return settings;
 }
 

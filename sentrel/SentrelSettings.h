@@ -17,6 +17,7 @@ struct TSentrelSettings {
     std::string Password = "8254";
     int Port = 3306;
     std::string BackupTime = "10:00:00";
+    std::string Compress; // [backuptime] compress: "zstd" or "gzip"; anything else writes plain .sql
 };
 
 // The settings file's path: the program's folder (with its trailing separator) + "config.ini".
