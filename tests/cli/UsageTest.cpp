@@ -91,6 +91,20 @@ TEST(CommandLineTest, AcceptsEveryDumpOption) {
     EXPECT_EQ(LineCount(run.err), 1u) << run.err;
 }
 
+TEST(CommandLineTest, DumpHelpGroupsTheOptions) {
+    TKestoRun run = RunKesto("dump --help");
+    size_t previous = 0;
+    for (const char* group : {"Connection:", "What to dump:", "Script form:", "Output:"}) {
+        const size_t at = run.out.find(std::string("\n") + group + "\n");
+        ASSERT_NE(at, std::string::npos) << group << "\n" << run.out;
+        EXPECT_GT(at, previous) << group;
+        previous = at;
+    }
+    for (const char* option :
+         {"-h,--host", "--databases", "--exclude-tables", "--where", "--compress", "--hex-blob"})
+        EXPECT_NE(run.out.find(option), std::string::npos) << option;
+}
+
 // The connection, selection and output options of an operator's habits parse together too.
 TEST(CommandLineTest, AcceptsEveryConnectionSelectionAndOutputOption) {
     TKestoRun run = RunKesto("dump -h 127.0.0.1 -P 1 -u u -pX --ssl --ssl-ca /dev/null --ssl-capath /tmp"
