@@ -257,8 +257,9 @@ void ExcludeTables(TMyDump& dump, TMyConnection& connection, const TDumpSettings
     }
     const std::vector<std::string> kept = WithoutMatches(names, SplitPatterns(settings.excludeTables));
     std::string list;
+    const auto& rules = MySQLInfo();
     for (const auto& name : kept)
-        list += (list.empty() ? "" : ",") + MySQLInfo().QuoteName(name);
+        list += (list.empty() ? "" : ",") + (rules.NameNeedsQuoting(name) ? rules.QuoteName(name) : name);
     dump.SetTableNames(list);
     TMyDumpObjects objects = *ParseDumpObjectList(settings.objects);
     if (kept.empty())
