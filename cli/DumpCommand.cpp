@@ -5,6 +5,7 @@
 #include "cli/DumpOutput.h"
 #include "cli/DumpSelection.h"
 #include "cli/TerminalProgress.h"
+#include "dump/ConsistentSnapshot.h"
 #include "dump/ManagerDump.h"
 #include "dump/MyDump.h"
 #include "platform/CompressingStream.h"
@@ -46,6 +47,7 @@ struct TDumpSettings {
     bool allDatabases = false;
     std::string excludeTables;
     std::string where;
+    bool singleTransaction = false;
 };
 
 constexpr const char* kSelectionGroup = "What to dump";
@@ -107,6 +109,10 @@ void AddSelectionOptions(CLI::App& command, TDumpSettings& settings) {
         ->group(kSelectionGroup);
     command.add_option("--query", settings.query, "Dump the rows of this SELECT instead of whole tables")
         ->excludes("--where")
+        ->group(kSelectionGroup);
+    command
+        .add_flag("--single-transaction", settings.singleTransaction,
+                  "Read every table inside one consistent snapshot (transactional tables)")
         ->group(kSelectionGroup);
     // --tables and --query name objects of one database.
     for (const char* several : {"--databases", "--all-databases"})
@@ -170,6 +176,7 @@ void Configure(TMyDump& dump, const TDumpSettings& settings) {
     options.SetCommitBatchSize(settings.commitBatch);
     options.SetInsertType(kInsertTypes.at(settings.insertType));
     options.SetFieldsAsString(settings.fieldsAsString);
+    options.SingleTransaction = settings.singleTransaction;
 }
 
 // The rate counts the script's bytes before compression: the work done, whatever the output.
@@ -238,6 +245,11 @@ void RunManagerDump(const TDumpSettings& settings) {
                                                       int count, int percent) {
             progress->ShowObject(num, count, name, percent, written.Position());
         };
+    }
+    std::optional<TConsistentSnapshot> snapshot;
+    if (settings.singleTransaction) {
+        connection.EnsureAlive();
+        snapshot.emplace(connection);
     }
     dump.DumpToStream(output.Stream());
     output.Finish();

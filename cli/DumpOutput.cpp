@@ -1,30 +1,31 @@
 #include "cli/DumpOutput.h"
 
-#include "cli/StandardOutputStream.h"
-
 namespace kesto::cli {
 
 TDumpOutput::TDumpOutput(const std::string& fileName, TCompression compression) {
     if (fileName.empty())
-        sink_ = std::make_unique<TStandardOutputStream>();
+        standardOutput_ = std::make_unique<TStandardOutputStream>();
     else
-        sink_ = std::make_unique<TFileStream>(fileName, FileMode::Create);
+        file_ = std::make_unique<TPendingFile>(fileName);
+    TStream& sink = file_ ? static_cast<TStream&>(file_->Stream()) : *standardOutput_;
     if (compression != TCompression::None)
-        compressor_ = std::make_unique<TCompressingStream>(*sink_, compression);
+        compressor_ = std::make_unique<TCompressingStream>(sink, compression);
 }
 
 TDumpOutput::~TDumpOutput() = default;
 
 TStream& TDumpOutput::Stream() {
-    return compressor_ ? static_cast<TStream&>(*compressor_) : *sink_;
+    if (compressor_) return *compressor_;
+    if (file_) return file_->Stream();
+    return *standardOutput_;
 }
 
 void TDumpOutput::Finish() {
     if (compressor_) compressor_->Finish();
-    if (auto* file = dynamic_cast<TFileStream*>(sink_.get()))
-        file->Flush();
+    if (file_)
+        file_->Commit();
     else
-        static_cast<TStandardOutputStream&>(*sink_).Flush();
+        standardOutput_->Flush();
 }
 
 } // namespace kesto::cli

@@ -1,9 +1,12 @@
 #pragma once
-// Where kesto dump writes: a file (owner-only) or standard output, compressed or not. The
-// dump goes into Stream(); Finish completes the compressed data and flushes, so that a full
-// disk or a closed pipe is reported rather than lost in a destructor.
+// Where kesto dump writes: a file (owner-only, under its name only once complete) or standard
+// output, compressed or not. The dump goes into Stream(); Finish completes the compressed data,
+// flushes and gives the file its name, so that a full disk or a closed pipe is reported rather
+// than lost in a destructor. Without Finish no file is left behind.
 
+#include "cli/StandardOutputStream.h"
 #include "platform/CompressingStream.h"
+#include "platform/PendingFile.h"
 #include "platform/Stream.h"
 
 #include <memory>
@@ -23,8 +26,9 @@ class TDumpOutput {
     void Finish();
 
   private:
-    std::unique_ptr<TStream> sink_;
-    std::unique_ptr<TCompressingStream> compressor_;
+    std::unique_ptr<TPendingFile> file_;
+    std::unique_ptr<TStandardOutputStream> standardOutput_;
+    std::unique_ptr<TCompressingStream> compressor_; // destroyed first: it may still write
 };
 
 } // namespace kesto::cli

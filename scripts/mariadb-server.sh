@@ -25,6 +25,17 @@ s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.clos
 PY
 }
 
+previous_port() {
+  local port
+  port=$(sed -n 's/^KESTO_TEST_PORT=//p' "$dir/env" 2>/dev/null) || return 1
+  [ -n "$port" ] || return 1
+  python3 - "$port" <<'PY' 2>/dev/null
+import socket, sys
+s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(("127.0.0.1", int(sys.argv[1]))); print(sys.argv[1]); s.close()
+PY
+}
+
 # A CA, a server certificate it signs for 127.0.0.1 and localhost, and an unrelated CA.
 make_certificates() {
   local tls="$1"
@@ -70,7 +81,8 @@ start)
       || { cat "$dir/install.log" >&2; exit 1; }
   fi
   make_certificates "$dir/tls"
-  port=$(free_port)
+  # A restart keeps the address the server had, as a real server's does, when the port is free.
+  port=$(previous_port || free_port)
   mariadbd --no-defaults --datadir="$data" "${run_as[@]}" \
     --bind-address=127.0.0.1 --port="$port" --socket="$sock" --pid-file="$pidfile" \
     --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \

@@ -35,13 +35,11 @@ std::string BackupFileMask(TCompression compression) {
     return "*.sql;*.sql" + CompressedEnding(compression);
 }
 
-void WriteBackupFile(TDADump& dump, const std::string& fileName, TCompression compression) {
-    if (compression == TCompression::None) return dump.DumpToFile(fileName);
-    TFileStream file(fileName, FileMode::Create);
+void WriteBackup(TDADump& dump, TStream& file, TCompression compression) {
+    if (compression == TCompression::None) return dump.DumpToStream(file);
     TCompressingStream compressed(file, compression);
     dump.DumpToStream(compressed);
     compressed.Finish();
-    file.Flush();
 }
 
 } // namespace kesto

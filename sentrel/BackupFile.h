@@ -11,6 +11,7 @@
 namespace kesto {
 
 class TDADump;
+class TStream;
 
 // "<folder><database><yyyy-mm-dd_HHMM>.sql", with no separator between database and date, and
 // ".zst" or ".gz" after it when compressed. Two backups in the same minute get the same name,
@@ -24,7 +25,7 @@ TCompression BackupCompression(const std::string& setting);
 // The file list's mask: the plain backups, and the compressed ones when backups are compressed.
 std::string BackupFileMask(TCompression compression);
 
-// Writes the dump into the backup file (owner-only), compressed as asked.
-void WriteBackupFile(TDADump& dump, const std::string& fileName, TCompression compression);
+// Writes the dump into the backup file's stream, compressed as asked.
+void WriteBackup(TDADump& dump, TStream& file, TCompression compression);
 
 } // namespace kesto
