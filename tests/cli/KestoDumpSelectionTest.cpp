@@ -76,6 +76,14 @@ TEST(KestoDumpSelectionTest, FailedCompressedWriteIsReported) {
         EXPECT_NE(run.err.find("No space left on device"), std::string::npos)
             << compression << ": " << run.err;
     }
+    // A dump that fails half way leaves nothing under the name, nor a temporary file beside it.
+    const std::string folder = ScratchPath("failed");
+    std::filesystem::create_directories(folder);
+    TKestoRun run =
+        RunKestoOnServer("dump", "--database " + database + " --where 'no_such_column = 1' --output " +
+                                     folder + "/shop.sql.zst");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
 // A user who sees only two databases (and mysql, which --all-databases must leave out) dumps
