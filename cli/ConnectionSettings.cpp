@@ -109,10 +109,10 @@ void Configure(TMyConnection& connection, const TConnectionSettings& settings) {
 }
 
 void MarkPasswordPrompts(int argc, char** argv) {
-    static char askPassword[] = "--ask-password";
+    static std::string askPassword = kAskPasswordFlag;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--") == 0) return;
-        if (std::strcmp(argv[i], "-p") == 0) argv[i] = askPassword;
+        if (std::strcmp(argv[i], "-p") == 0) argv[i] = askPassword.data();
     }
 }
 
