@@ -97,9 +97,10 @@ bool TMyParser::IsIdentQuote(unsigned char c) const {
 }
 
 bool TMyParser::IsLineComment(size_t pos) const {
-    // "-- " counts only when some character follows the blank.
+    // As for the server: "--" followed by a blank, a control character or the end of the text.
     if (text_[pos] == '#') return true;
-    return text_[pos] == '-' && pos + 3 < text_.size() && text_[pos + 1] == '-' && text_[pos + 2] == ' ';
+    return text_[pos] == '-' && pos + 1 < text_.size() && text_[pos + 1] == '-' &&
+           (pos + 2 == text_.size() || static_cast<unsigned char>(text_[pos + 2]) <= 32);
 }
 
 } // namespace kesto

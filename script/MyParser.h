@@ -1,7 +1,7 @@
 #pragma once
 // The MySQL form of the lexer: "$" is a letter inside words, strings take backslash escapes,
-// backquotes enclose names, and "#" and "-- " begin line comments. It installs the MySQL symbol
-// and keyword tables.
+// backquotes enclose names, and "#", and "--" before a blank or control character, begin line comments. It
+// installs the MySQL symbol and keyword tables.
 
 #include "script/CRParser.h"
 

@@ -67,6 +67,40 @@ TEST(KestoDumpSelectionTest, CompressedDumpsDecompressToThePlainScript) {
     }
 }
 
+// Compressed dumps come back through kesto restore, from a file and from standard input.
+TEST(KestoDumpSelectionTest, CompressedDumpsComeBackThroughKestoRestore) {
+    const TestServer& server = TestServer::Get();
+    const std::string source = CreateSmallShop("kesto_cli_compressed_source");
+    const std::string checksums = "CHECKSUM TABLE items, `order lines` EXTENDED;";
+    auto withoutName = [](std::string text, const std::string& db) {
+        for (size_t at; (at = text.find(db + ".")) != std::string::npos;)
+            text.erase(at, db.size() + 1);
+        return text;
+    };
+    const std::string expected = withoutName(server.Client(checksums, source), source);
+    struct {
+        const char* what;
+        std::string fileName;
+        bool fromStandardInput;
+    } cases[] = {
+        {"zstd file", "shop.sql.zst", false},
+        {"gzip file", "shop.sql.gz", false},
+        {"zstd on standard input", "shop.sql.zst", true},
+        {"gzip on standard input", "shop.sql.gz", true},
+    };
+    for (const auto& c : cases) {
+        const std::string script = ScratchPath(c.fileName);
+        TKestoRun dump = RunKestoOnServer("dump", "--database " + source + " --output " + script);
+        ASSERT_EQ(dump.exitCode, 0) << c.what << ": " << dump.err;
+        const std::string target = server.FreshDatabase("kesto_cli_compressed_target");
+        TKestoRun restore = c.fromStandardInput
+                                ? RunKestoOnServerReading(script, "restore", "--database " + target + " -")
+                                : RunKestoOnServer("restore", "--database " + target + " " + script);
+        EXPECT_EQ(restore.exitCode, 0) << c.what << ": " << restore.err;
+        EXPECT_EQ(withoutName(server.Client(checksums, target), target), expected) << c.what;
+    }
+}
+
 TEST(KestoDumpSelectionTest, FailedCompressedWriteIsReported) {
     const std::string database = CreateSmallShop("kesto_cli_compress_full");
     for (const char* compression : {"zstd", "gzip"}) {
@@ -119,9 +153,7 @@ TEST(KestoDumpSelectionTest, AllDatabasesRestoresEveryUserDatabase) {
         EXPECT_EQ(text.find("CREATE DATABASE " + std::string(system) + ";"), std::string::npos) << system;
 
     server.Client("DROP DATABASE kesto_alldb_a; DROP DATABASE kesto_alldb_b;");
-    const std::string plain = ScratchPath("all.sql");
-    WriteFileBytes(plain, text);
-    TKestoRun restore = RunKestoOnServer("restore", plain);
+    TKestoRun restore = RunKestoOnServer("restore", script);
     EXPECT_EQ(restore.exitCode, 0) << restore.err;
     EXPECT_EQ(server.Client(checksums), before);
     EXPECT_EQ(server.Client("SELECT SUM(d) FROM kesto_alldb_b.v;"), "11.50\n");
