@@ -39,6 +39,7 @@ struct TDumpSettings {
     int32_t commitBatch = 0;
     std::string insertType = "insert";
     bool fieldsAsString = false;
+    bool history = false;
     std::string query;
     std::string output;
     std::string compress; // empty: as the output's name says
@@ -150,9 +151,11 @@ void AddFormOptions(CLI::App& command, TDumpSettings& settings) {
         ->check(CLI::IsMember({"insert", "ignore", "replace"}));
     command.add_flag("--fields-as-string", settings.fieldsAsString,
                      "Fetch every column as the server's text");
+    command.add_flag("--history", settings.history,
+                     "Dump every row of system-versioned tables, history included (default: current rows)");
     for (const char* name : {"--no-header", "--no-drop", "--quote-names", "--complete-insert", "--no-lock",
                              "--disable-keys", "--hex-blob", "--no-extended-insert", "--delayed",
-                             "--commit-batch", "--insert-type", "--fields-as-string"})
+                             "--commit-batch", "--insert-type", "--fields-as-string", "--history"})
         command.get_option(name)->group(kFormGroup);
 }
 
@@ -176,6 +179,7 @@ void Configure(TMyDump& dump, const TDumpSettings& settings) {
     options.SetCommitBatchSize(settings.commitBatch);
     options.SetInsertType(kInsertTypes.at(settings.insertType));
     options.SetFieldsAsString(settings.fieldsAsString);
+    options.DumpHistory = settings.history;
     options.SingleTransaction = settings.singleTransaction;
 }
 
@@ -195,7 +199,7 @@ void AddManagerOption(CLI::App& command, TDumpSettings& settings) {
             ->group(kFormGroup);
     for (const char* lacking : {"--triggers", "--query", "--quote-names", "--complete-insert", "--hex-blob",
                                 "--commit-batch", "--insert-type", "--fields-as-string", "--databases",
-                                "--all-databases", "--exclude-tables", "--where"})
+                                "--all-databases", "--exclude-tables", "--where", "--history"})
         manager->excludes(lacking);
 }
 
