@@ -155,8 +155,9 @@ void AddFormOptions(CLI::App& command, TDumpSettings& settings) {
                      "Dump every row of system-versioned tables, history included (default: current rows)");
     for (const char* name : {"--no-header", "--no-drop", "--quote-names", "--complete-insert", "--no-lock",
                              "--disable-keys", "--hex-blob", "--no-extended-insert", "--delayed",
-                             "--commit-batch", "--insert-type", "--fields-as-string", "--history"})
+                             "--commit-batch", "--insert-type", "--fields-as-string"})
         command.get_option(name)->group(kFormGroup);
+    command.get_option("--history")->group(kSelectionGroup); // which rows, not how they are written
 }
 
 void Configure(TMyDump& dump, const TDumpSettings& settings) {
