@@ -60,6 +60,7 @@ TEST(ManagerDump, LayoutHasNoSettingBlockAndRoutinesWithoutDelimiter) {
     EXPECT_EQ(lines[8], "");
     EXPECT_EQ(lines[9], "-- ") << "the first section follows directly";
     for (const auto& line : lines) {
+        if (line.starts_with("/*!50003 SET ")) continue; // a routine's recorded settings, below
         for (const char* banned :
              {"SET NAMES", "FOREIGN_KEY_CHECKS", "SQL_MODE", "DELIMITER", "BEGIN;", "COMMIT;"})
             EXPECT_EQ(line.find(banned), std::string::npos) << line;
@@ -68,10 +69,14 @@ TEST(ManagerDump, LayoutHasNoSettingBlockAndRoutinesWithoutDelimiter) {
     auto at = std::find(lines.begin(), lines.end(), expected[0]);
     ASSERT_NE(at, lines.end());
     EXPECT_EQ(std::vector<std::string>(at, at + 4), expected);
-    EXPECT_EQ(*(at + 4), "CREATE DEFINER=`root`@`localhost` PROCEDURE `p`()");
-    EXPECT_EQ(*(at + 5), "SELECT 1;");
-    EXPECT_EQ(*(at + 6), "");
-    EXPECT_EQ(*(at + 7), "");
+    EXPECT_TRUE((at + 4)->starts_with("/*!50003 SET @SAVED_SQL_MODE=@@SQL_MODE, ")) << *(at + 4);
+    EXPECT_TRUE((at + 5)->starts_with("/*!50003 SET SQL_MODE='STRICT_TRANS_TABLES,")) << *(at + 5);
+    EXPECT_EQ(*(at + 6), "CREATE DEFINER=`root`@`localhost` PROCEDURE `p`()");
+    EXPECT_EQ(*(at + 7), "SELECT 1;");
+    EXPECT_TRUE((at + 8)->starts_with("/*!50003 SET SQL_MODE=@SAVED_SQL_MODE, ")) << *(at + 8);
+    EXPECT_TRUE((at + 8)->ends_with(" */;")) << *(at + 8);
+    EXPECT_EQ(*(at + 9), "");
+    EXPECT_EQ(*(at + 10), "");
     EXPECT_NE(std::find(lines.begin(), lines.end(), "LOCK TABLES t WRITE;"), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "INSERT INTO t VALUES"), lines.end());
 }

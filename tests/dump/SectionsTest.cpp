@@ -32,12 +32,41 @@ TEST(DumpSections, RoutinesInDelimiterBlocks) {
     f.dump.SetObjects({doStoredProcs});
     f.dump.Options().GenerateHeader = false;
     auto lines = f.DumpLines();
-    EXPECT_EQ(lines, (std::vector<std::string>{
-                         "DELIMITER $$", "DROP FUNCTION IF EXISTS `it's` $$",
-                         "CREATE DEFINER=`root`@`localhost` FUNCTION `it's`() RETURNS int(11)", "RETURN 2 $$",
-                         "DELIMITER ;", "", "", "DELIMITER $$", "DROP PROCEDURE IF EXISTS p $$",
-                         "CREATE DEFINER=`root`@`localhost` PROCEDURE `p`()", "BEGIN SELECT 1; END $$",
-                         "DELIMITER ;", "", ""}));
+    // Each routine is created under the SQL mode and character set it was recorded with (here the
+    // stock client's), and the script's own are put back after it.
+    const std::string save =
+        "/*!50003 SET @SAVED_SQL_MODE=@@SQL_MODE, @SAVED_CHARACTER_SET_CLIENT=@@CHARACTER_SET_CLIENT, "
+        "@SAVED_CHARACTER_SET_RESULTS=@@CHARACTER_SET_RESULTS, "
+        "@SAVED_COLLATION_CONNECTION=@@COLLATION_CONNECTION */ $$";
+    const std::string recorded =
+        "/*!50003 SET SQL_MODE='STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_AUTO_CREATE_USER,"
+        "NO_ENGINE_SUBSTITUTION', CHARACTER_SET_CLIENT='utf8mb3', CHARACTER_SET_RESULTS='utf8mb3', "
+        "COLLATION_CONNECTION='utf8mb3_general_ci' */ $$";
+    const std::string restore =
+        "/*!50003 SET SQL_MODE=@SAVED_SQL_MODE, CHARACTER_SET_CLIENT=@SAVED_CHARACTER_SET_CLIENT, "
+        "CHARACTER_SET_RESULTS=@SAVED_CHARACTER_SET_RESULTS, "
+        "COLLATION_CONNECTION=@SAVED_COLLATION_CONNECTION */ $$";
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"DELIMITER $$",
+                                        "DROP FUNCTION IF EXISTS `it's` $$",
+                                        save,
+                                        recorded,
+                                        "CREATE DEFINER=`root`@`localhost` FUNCTION `it's`() RETURNS int(11)",
+                                        "RETURN 2 $$",
+                                        restore,
+                                        "DELIMITER ;",
+                                        "",
+                                        "",
+                                        "DELIMITER $$",
+                                        "DROP PROCEDURE IF EXISTS p $$",
+                                        save,
+                                        recorded,
+                                        "CREATE DEFINER=`root`@`localhost` PROCEDURE `p`()",
+                                        "BEGIN SELECT 1; END $$",
+                                        restore,
+                                        "DELIMITER ;",
+                                        "",
+                                        ""}));
     EXPECT_EQ(f.progress, (std::vector<ProgressReport>{{"`it's`", 0, 2, 0}, {"p", 1, 2, 0}}));
 }
 
