@@ -88,7 +88,8 @@ void TManagerDumpWriter::EmitText(std::string_view text) {
 void TManagerDumpWriter::EmitBanner(std::string_view templateText, std::string_view name) {
     if (!options_.GenerateHeader) return;
     std::string banner(templateText);
-    banner.replace(banner.find("%s"), 2, name);
+    // The users banner has no place for a name.
+    if (auto at = banner.find("%s"); at != std::string::npos) banner.replace(at, 2, name);
     EmitText(banner);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/ExceptionHandler.h"
 #include "platform/Stream.h"
 #include "tests/dump/RestoreTestSupport.h"
+#include "tests/support/DatabaseDescription.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,53 @@ TEST(ManagerDump, RoundTripThroughItsOwnRestore) {
     EXPECT_EQ(FirstDifference(Snapshot("manager_rt_target", SnapshotScope::TablesAndRows),
                               Snapshot(source, SnapshotScope::TablesAndRows)),
               "");
+}
+
+TEST(ManagerDump, DefinitionsSequencesAndAccountsComeBackThroughItsRestore) {
+    const auto& server = TestServer::Get();
+    const std::string source = server.FreshDatabase("manager_fidelity_source");
+    const char* const dropAccounts =
+        "DROP USER IF EXISTS 'kesto_manager_user'@'%';; DROP ROLE IF EXISTS kesto_manager_role;;";
+    server.Client(
+        std::string(dropAccounts) +
+            "CREATE TABLE t (n INT);; INSERT INTO t VALUES (1);;"
+            "CREATE SEQUENCE s START WITH 10 INCREMENT BY 10 CACHE 0;; SELECT NEXTVAL(s), NEXTVAL(s);;"
+            "CREATE VIEW z_base AS SELECT n FROM t;; CREATE VIEW a_reader AS SELECT n FROM z_base;;"
+            "CREATE FUNCTION f_line() RETURNS VARCHAR(5) RETURN 'x\ny';;"
+            // Under PIPES_AS_CONCAT || joins texts; elsewhere it is OR and gives 0.
+            "SET sql_mode = 'PIPES_AS_CONCAT';;"
+            "CREATE FUNCTION f_pipes() RETURNS VARCHAR(5) RETURN 'a' || 'b';;"
+            "SET sql_mode = DEFAULT;;"
+            "CREATE USER 'kesto_manager_user'@'%' IDENTIFIED BY 'manager-pw';; CREATE ROLE "
+            "kesto_manager_role;;"
+            "GRANT SELECT ON manager_fidelity_source.* TO kesto_manager_role;;"
+            "GRANT kesto_manager_role TO 'kesto_manager_user'@'%';;"
+            "SET DEFAULT ROLE kesto_manager_role FOR 'kesto_manager_user'@'%';;",
+        source, "--delimiter=';;'");
+    const std::string original = DescribeDatabase(source, "kesto_manager_");
+    auto connection = server.NewConnection(source);
+    manager::TMyDump dump;
+    dump.SetConnection(connection.get());
+    dump.SetObjects({doUsers, doStoredProcs, doTables, doData});
+    const std::string path = ScratchPath("manager_fidelity.sql");
+    dump.DumpToFile(path);
+
+    server.Client(dropAccounts, "", "--delimiter=';;'");
+    RestoreFixture target("manager_fidelity_target");
+    manager::TMyDump restorer;
+    restorer.SetConnection(target.connection.get());
+    std::vector<std::string> errors;
+    SetExceptionHandler([&](const std::exception& e) { errors.emplace_back(e.what()); });
+    restorer.RestoreFromDumpFile(path);
+    SetExceptionHandler(nullptr);
+    EXPECT_EQ(errors, std::vector<std::string>{});
+    EXPECT_EQ(FirstDifference(DescribeDatabase("manager_fidelity_target", "kesto_manager_"), original), "");
+    std::string role;
+    EXPECT_TRUE(CanLogIn("kesto_manager_user", "manager-pw", &role));
+    EXPECT_EQ(role, "kesto_manager_role");
+    EXPECT_FALSE(CanLogIn("kesto_manager_user", ""));
+    EXPECT_FALSE(CanLogIn("kesto_manager_role", "")) << "a role is no account";
+    server.Client(dropAccounts, "", "--delimiter=';;'");
 }
 
 } // namespace

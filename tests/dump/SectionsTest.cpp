@@ -95,6 +95,44 @@ TEST(DumpSections, TriggersOfTablesWithAwkwardNames) {
     EXPECT_FALSE(Has(lines, "CREATE TRIGGER `before it` BEFORE INSERT ON `order details` FOR EACH ROW"));
 }
 
+TEST(DumpSections, EventsInTheRoutinesForm) {
+    const auto& server = TestServer::Get();
+    std::string db = server.FreshDatabase("sections_events");
+    server.Client("SET sql_mode = 'NO_BACKSLASH_ESCAPES', time_zone = '+02:00';"
+                  "CREATE EVENT `tidy up` ON SCHEDULE EVERY 1 DAY STARTS '2031-01-01 00:00:00' DISABLE DO "
+                  "SELECT 'a\\';",
+                  db);
+    DumpFixture f(db);
+    f.dump.SetObjects({doEvents});
+    auto lines = f.DumpLines();
+    const std::vector<std::string> expected{
+        "-- ",
+        "-- Event  `tidy up`",
+        "-- ",
+        "",
+        "DELIMITER $$",
+        "DROP EVENT IF EXISTS `tidy up` $$",
+        "/*!50003 SET @SAVED_SQL_MODE=@@SQL_MODE, @SAVED_CHARACTER_SET_CLIENT=@@CHARACTER_SET_CLIENT, "
+        "@SAVED_CHARACTER_SET_RESULTS=@@CHARACTER_SET_RESULTS, "
+        "@SAVED_COLLATION_CONNECTION=@@COLLATION_CONNECTION, "
+        "@SAVED_TIME_ZONE=@@TIME_ZONE */ $$",
+        "/*!50003 SET SQL_MODE='NO_BACKSLASH_ESCAPES', CHARACTER_SET_CLIENT='utf8mb3', "
+        "CHARACTER_SET_RESULTS='utf8mb3', "
+        "COLLATION_CONNECTION='utf8mb3_general_ci', TIME_ZONE='+02:00' */ $$",
+        "CREATE DEFINER=`root`@`localhost` EVENT `tidy up` ON SCHEDULE EVERY 1 DAY STARTS '2031-01-01 "
+        "00:00:00' ON "
+        "COMPLETION NOT PRESERVE DISABLE DO SELECT 'a\\' $$",
+        "/*!50003 SET SQL_MODE=@SAVED_SQL_MODE, CHARACTER_SET_CLIENT=@SAVED_CHARACTER_SET_CLIENT, "
+        "CHARACTER_SET_RESULTS=@SAVED_CHARACTER_SET_RESULTS, "
+        "COLLATION_CONNECTION=@SAVED_COLLATION_CONNECTION, "
+        "TIME_ZONE=@SAVED_TIME_ZONE */ $$",
+        "DELIMITER ;",
+        "",
+        ""};
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 8, lines.end()), expected);
+    EXPECT_EQ(f.progress, (std::vector<ProgressReport>{{"`tidy up`", 0, 1, 0}}));
+}
+
 TEST(DumpSections, UsersSectionWritesEveryGrantAndSurvivesRolesAndAnonymous) {
     const auto& server = TestServer::Get();
     std::string db = server.FreshDatabase("sections_users");
