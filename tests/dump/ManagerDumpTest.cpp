@@ -164,21 +164,31 @@ TEST(ManagerDump, DefinitionsSequencesAndAccountsComeBackThroughItsRestore) {
     const std::string path = ScratchPath("manager_fidelity.sql");
     dump.DumpToFile(path);
 
-    server.Client(dropAccounts, "", "--delimiter=';;'");
-    RestoreFixture target("manager_fidelity_target");
-    manager::TMyDump restorer;
-    restorer.SetConnection(target.connection.get());
-    std::vector<std::string> errors;
-    SetExceptionHandler([&](const std::exception& e) { errors.emplace_back(e.what()); });
-    restorer.RestoreFromDumpFile(path);
-    SetExceptionHandler(nullptr);
-    EXPECT_EQ(errors, std::vector<std::string>{});
-    EXPECT_EQ(FirstDifference(DescribeDatabase("manager_fidelity_target", "kesto_manager_"), original), "");
-    std::string role;
-    EXPECT_TRUE(CanLogIn("kesto_manager_user", "manager-pw", &role));
-    EXPECT_EQ(role, "kesto_manager_role");
-    EXPECT_FALSE(CanLogIn("kesto_manager_user", ""));
-    EXPECT_FALSE(CanLogIn("kesto_manager_role", "")) << "a role is no account";
+    // Through its own restore, and through the stock client with its defaults.
+    for (const bool stockClient : {false, true}) {
+        const char* how = stockClient ? "stock client" : "own restore";
+        server.Client(dropAccounts, "", "--delimiter=';;'");
+        RestoreFixture target("manager_fidelity_target");
+        std::vector<std::string> errors;
+        if (stockClient) {
+            server.Client(ReadFileBytes(path), "manager_fidelity_target");
+        } else {
+            manager::TMyDump restorer;
+            restorer.SetConnection(target.connection.get());
+            SetExceptionHandler([&](const std::exception& e) { errors.emplace_back(e.what()); });
+            restorer.RestoreFromDumpFile(path);
+            SetExceptionHandler(nullptr);
+        }
+        EXPECT_EQ(errors, std::vector<std::string>{}) << how;
+        EXPECT_EQ(FirstDifference(DescribeDatabase("manager_fidelity_target", "kesto_manager_"), original),
+                  "")
+            << how;
+        std::string role;
+        EXPECT_TRUE(CanLogIn("kesto_manager_user", "manager-pw", &role)) << how;
+        EXPECT_EQ(role, "kesto_manager_role") << how;
+        EXPECT_FALSE(CanLogIn("kesto_manager_user", "")) << how;
+        EXPECT_FALSE(CanLogIn("kesto_manager_role", "")) << how << ": a role is no account";
+    }
     server.Client(dropAccounts, "", "--delimiter=';;'");
 }
 
