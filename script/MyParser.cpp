@@ -81,6 +81,7 @@ size_t TMyParser::ScanToClosingQuote(size_t bodyStart, char quote) const {
     size_t from = bodyStart;
     if (from >= size) return size;
     size_t quotePos = nextQuote(from);
+    if (!backslashEscapes_) return quotePos;
     for (;;) {
         const auto* backslash = static_cast<const char*>(std::memchr(s + from, '\\', quotePos - from));
         if (!backslash) return quotePos;

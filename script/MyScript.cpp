@@ -2,6 +2,7 @@
 
 #include "platform/Errors.h"
 #include "platform/ExceptionHandler.h"
+#include "platform/mysql/MyConnection.h"
 #include "script/SQLInfo.h"
 
 #include <utility>
@@ -68,6 +69,7 @@ std::string_view TMyScript::ScriptText() const {
 bool TMyScript::ExecuteNextStatement() {
     if (!splitter_) splitter_ = std::make_unique<TStatementSplitter>(ScriptText());
     scanOffset_ = splitter_->CurrentOffset();
+    splitter_->SetBackslashEscapes(backslashEscapes_);
     if (!splitter_->FindNext(currentDelimiter_, found_)) {
         splitter_.reset();
         return false;
@@ -79,6 +81,7 @@ bool TMyScript::ExecuteNextStatement() {
         splitter_.reset();
         return false;
     }
+    if (!omit && Connection()) backslashEscapes_ = Connection()->ServerTakesBackslashEscapes();
     // A handler may have given the script a new text; its scan starts at its beginning.
     if (splitter_) scanOffset_ = splitter_->CurrentOffset();
     return true;

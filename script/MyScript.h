@@ -96,6 +96,9 @@ class TMyScript {
     TFoundStatement found_;
     int64_t scanOffset_ = 0;
     std::string currentDelimiter_ = ";";
+    // Follows the session's SQL mode as the server reports it after every statement, so a
+    // routine recorded under NO_BACKSLASH_ESCAPES is read as the server will read it.
+    bool backslashEscapes_ = true;
 };
 
 } // namespace kesto

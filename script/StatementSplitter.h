@@ -28,6 +28,9 @@ class TStatementSplitter {
     // further statement.
     bool FindNext(const std::string& delimiter, TFoundStatement& found);
 
+    // Whether strings from here on take backslash escapes (the session's SQL mode).
+    void SetBackslashEscapes(bool on) { parser_.SetBackslashEscapes(on); }
+
     // Offset of the first character not yet read.
     int64_t CurrentOffset() const { return parser_.CurrentOffset(); }
 

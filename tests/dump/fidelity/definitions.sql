@@ -37,7 +37,7 @@ DELIMITER ;
 
 -- Under NO_BACKSLASH_ESCAPES a backslash is a plain character.
 SET sql_mode = 'NO_BACKSLASH_ESCAPES';
-CREATE FUNCTION f_backslash() RETURNS VARCHAR(10) CHARSET utf8mb4 RETURN 'a\b';
+CREATE FUNCTION f_backslash() RETURNS VARCHAR(10) CHARSET utf8mb4 RETURN CONCAT('a\b', 'c\');
 CREATE TRIGGER def_notes_mark BEFORE INSERT ON def_notes FOR EACH ROW SET NEW.note = CONCAT(NEW.note, '\t');
 
 -- Strict: a value too long is an error, not a silent cut.
