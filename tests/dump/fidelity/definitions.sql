@@ -24,6 +24,12 @@ y';;
 CREATE FUNCTION f_emoji() RETURNS VARCHAR(10) CHARSET utf8mb4 RETURN '😀';;
 DELIMITER ;
 
+-- A routine keeps the collation its database had when it was made.
+ALTER DATABASE COLLATE utf8mb4_bin;
+CREATE FUNCTION f_database_collation() RETURNS VARCHAR(20) RETURN COLLATION(f_database_collation_text());
+CREATE FUNCTION f_database_collation_text() RETURNS VARCHAR(5) RETURN 'x';
+ALTER DATABASE COLLATE utf8mb4_general_ci;
+
 SET @fixture_mode = @@sql_mode;
 -- Under ANSI_QUOTES "a b" is a name; elsewhere this body does not even parse.
 SET sql_mode = 'ANSI_QUOTES';
