@@ -124,19 +124,24 @@ void TMyDumpProcessor::DumpTriggers() {
 }
 
 void TMyDumpProcessor::DumpTriggerRows(const std::string& showTriggers) {
+    // The statements as stored, in the bytes of their recorded client character set; the names
+    // for the lines outside the recorded settings (banner, drop) in the script's own.
     const auto rows = ReadStoredTexts(Connection(), showTriggers);
     if (rows.empty()) return;
+    const std::vector<std::string> names = Connection().FirstColumn(showTriggers);
+    if (names.size() != rows.size()) throw Error("The triggers changed while they were dumped");
     const auto& options = Dump().Options();
     EmitLine("DELIMITER $$");
-    for (const auto& row : rows) {
-        const std::string& name = row.values.at(0);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const TCatalogueRow& row = rows[i];
+        if (options.GenerateHeader) EmitFormatted("-- \r\n-- Trigger  %s\r\n-- \r\n\r\n", names[i]);
         // Names pass the script's quoting rule, so a table like `order details` still works.
-        const std::string trigger = QuoteForScript(name);
-        if (options.GenerateHeader) EmitFormatted("-- \r\n-- Trigger  %s\r\n-- \r\n\r\n", name);
-        if (options.AddDrop && !tables_) EmitLine("DROP TRIGGER IF EXISTS " + trigger + " $$");
+        if (options.AddDrop && !tables_)
+            EmitLine("DROP TRIGGER IF EXISTS " + QuoteForScript(names[i]) + " $$");
         EmitRecordedDefinition(row, row.values.at(3),
-                               "CREATE TRIGGER " + trigger + " " + row.values.at(4) + " " + row.values.at(1) +
-                                   " ON " + QuoteForScript(row.values.at(2)) + " FOR EACH ROW");
+                               "CREATE TRIGGER " + QuoteForScript(row.values.at(0)) + " " + row.values.at(4) +
+                                   " " + row.values.at(1) + " ON " + QuoteForScript(row.values.at(2)) +
+                                   " FOR EACH ROW");
         EmitLine("");
     }
     EmitLine("DELIMITER ;");
