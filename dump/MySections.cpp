@@ -24,8 +24,9 @@ std::string WithoutDatabase(const std::string& name) {
 
 void TMyDumpProcessor::DumpObjects(const std::string& query) {
     PrepareQuery();
-    databaseCollation_ = CurrentDatabaseCollation(Connection());
     const TMyDumpObjects objects = Dump().Objects();
+    if (objects.Has(doStoredProcs) || objects.Has(doTriggers) || objects.Has(doEvents))
+        databaseCollation_ = CurrentDatabaseCollation(Connection());
     if (objects.Has(doDatabase)) DumpDatabase();
     if (objects.Has(doUsers)) DumpUsers();
     if (objects.Has(doStoredProcs)) DumpStoredProcs();
