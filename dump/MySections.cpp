@@ -11,6 +11,8 @@
 #include "platform/mysql/MyQuery.h"
 #include "script/MySQLInfo.h"
 
+#include <algorithm>
+
 namespace kesto {
 namespace {
 
@@ -18,6 +20,10 @@ namespace {
 std::string WithoutDatabase(const std::string& name) {
     auto dot = name.find('.');
     return dot == std::string::npos ? name : MySQLInfo().UnquoteName(name.substr(dot + 1));
+}
+
+bool IsAscii(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 } // namespace
@@ -126,10 +132,14 @@ void TMyDumpProcessor::DumpTriggers() {
 
 void TMyDumpProcessor::DumpTriggerRows(const std::string& showTriggers) {
     // The statements as stored, in the bytes of their recorded client character set; the names
-    // for the lines outside the recorded settings (banner, drop) in the script's own.
+    // for the lines outside the recorded settings (banner, drop) in the script's own, read again
+    // only where a name is not plain ASCII (the statement scans every table of the database).
     const auto rows = ReadStoredTexts(Connection(), showTriggers);
     if (rows.empty()) return;
-    const std::vector<std::string> names = Connection().FirstColumn(showTriggers);
+    std::vector<std::string> names;
+    for (const auto& row : rows)
+        names.push_back(row.values.at(0));
+    if (!std::all_of(names.begin(), names.end(), IsAscii)) names = Connection().FirstColumn(showTriggers);
     if (names.size() != rows.size()) throw Error("The triggers changed while they were dumped");
     const auto& options = Dump().Options();
     EmitLine("DELIMITER $$");
