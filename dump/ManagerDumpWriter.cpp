@@ -146,8 +146,13 @@ void TManagerDumpWriter::DumpRoutine(const std::string& name) {
     const TRecordedSettings settings = RecordedSettingsOf(rows.front());
     for (const auto& statement : RecordedSettingStatements(settings, databaseCollation_))
         dump_.EmitLine(statement + ";");
+    // A body of several statements holds semicolons: only another terminator keeps it whole.
+    // The server drops the semicolon that still ends the text.
+    dump_.EmitLine("DELIMITER $$");
     ForEachDefinitionLine(rows.front().values.at(2) + ";", settings.BackslashEscapes(),
                           [this](std::string_view line) { dump_.EmitLine(line); });
+    dump_.EmitLine("$$");
+    dump_.EmitLine("DELIMITER ;");
     for (const auto& statement : ScriptSettingStatements(settings, databaseCollation_))
         dump_.EmitLine(statement + ";");
     dump_.EmitLine("");

@@ -61,9 +61,9 @@ TEST(ManagerDump, LayoutHasNoSettingBlockAndRoutinesWithoutDelimiter) {
     EXPECT_EQ(lines[8], "");
     EXPECT_EQ(lines[9], "-- ") << "the first section follows directly";
     for (const auto& line : lines) {
-        if (line.starts_with("/*!50003 SET ")) continue; // a routine's recorded settings, below
-        for (const char* banned :
-             {"SET NAMES", "FOREIGN_KEY_CHECKS", "SQL_MODE", "DELIMITER", "BEGIN;", "COMMIT;"})
+        // A routine's recorded settings and its DELIMITER block are checked below.
+        if (line.starts_with("/*!50003 SET ") || line.starts_with("DELIMITER ")) continue;
+        for (const char* banned : {"SET NAMES", "FOREIGN_KEY_CHECKS", "SQL_MODE", "BEGIN;", "COMMIT;"})
             EXPECT_EQ(line.find(banned), std::string::npos) << line;
     }
     const std::vector<std::string> expected{"-- StoredProc  p", "-- ", "", "DROP PROCEDURE IF EXISTS p;"};
@@ -72,12 +72,15 @@ TEST(ManagerDump, LayoutHasNoSettingBlockAndRoutinesWithoutDelimiter) {
     EXPECT_EQ(std::vector<std::string>(at, at + 4), expected);
     EXPECT_TRUE((at + 4)->starts_with("/*!50003 SET @SAVED_SQL_MODE=@@SQL_MODE, ")) << *(at + 4);
     EXPECT_TRUE((at + 5)->starts_with("/*!50003 SET SQL_MODE='STRICT_TRANS_TABLES,")) << *(at + 5);
-    EXPECT_EQ(*(at + 6), "CREATE DEFINER=`root`@`localhost` PROCEDURE `p`()");
-    EXPECT_EQ(*(at + 7), "SELECT 1;");
-    EXPECT_TRUE((at + 8)->starts_with("/*!50003 SET SQL_MODE=@SAVED_SQL_MODE, ")) << *(at + 8);
-    EXPECT_TRUE((at + 8)->ends_with(" */;")) << *(at + 8);
-    EXPECT_EQ(*(at + 9), "");
-    EXPECT_EQ(*(at + 10), "");
+    EXPECT_EQ(*(at + 6), "DELIMITER $$");
+    EXPECT_EQ(*(at + 7), "CREATE DEFINER=`root`@`localhost` PROCEDURE `p`()");
+    EXPECT_EQ(*(at + 8), "SELECT 1;");
+    EXPECT_EQ(*(at + 9), "$$");
+    EXPECT_EQ(*(at + 10), "DELIMITER ;");
+    EXPECT_TRUE((at + 11)->starts_with("/*!50003 SET SQL_MODE=@SAVED_SQL_MODE, ")) << *(at + 11);
+    EXPECT_TRUE((at + 11)->ends_with(" */;")) << *(at + 11);
+    EXPECT_EQ(*(at + 12), "");
+    EXPECT_EQ(*(at + 13), "");
     EXPECT_NE(std::find(lines.begin(), lines.end(), "LOCK TABLES t WRITE;"), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "INSERT INTO t VALUES"), lines.end());
 }
@@ -149,6 +152,10 @@ TEST(ManagerDump, DefinitionsSequencesAndAccountsComeBackThroughItsRestore) {
             // Under PIPES_AS_CONCAT || joins texts; elsewhere it is OR and gives 0.
             "SET sql_mode = 'PIPES_AS_CONCAT';;"
             "CREATE FUNCTION f_pipes() RETURNS VARCHAR(5) RETURN 'a' || 'b';;"
+            // Under ANSI_QUOTES "a b" is a name; elsewhere this body does not even parse.
+            "SET sql_mode = 'ANSI_QUOTES';;"
+            "CREATE FUNCTION f_ansi() RETURNS INT BEGIN DECLARE \"a b\" INT DEFAULT 41; RETURN \"a b\" + 1; "
+            "END;;"
             "SET sql_mode = DEFAULT;;"
             "CREATE USER 'kesto_manager_user'@'%' IDENTIFIED BY 'manager-pw';; CREATE ROLE "
             "kesto_manager_role;;"
