@@ -4,8 +4,10 @@
 #include "cli/DumpObjectList.h"
 #include "cli/StandardOutputStream.h"
 #include "cli/TerminalProgress.h"
+#include "dump/ConsistentSnapshot.h"
 #include "dump/ManagerDump.h"
 #include "dump/MyDump.h"
+#include "platform/PendingFile.h"
 #include "platform/mysql/MyConnection.h"
 
 #include <CLI/CLI.hpp>
@@ -38,6 +40,7 @@ struct TDumpSettings {
     std::string query;
     std::string output;
     bool manager = false; // the manager's generation of the script
+    bool singleTransaction = false;
 };
 
 const std::map<std::string, TMyInsertType> kInsertTypes{
@@ -62,6 +65,8 @@ void AddSelectionOptions(CLI::App& command, TDumpSettings& settings) {
         ->capture_default_str()
         ->check(CLI::Validator(CheckObjectList, "LIST"));
     command.add_option("--query", settings.query, "Dump the rows of this SELECT instead of whole tables");
+    command.add_flag("--single-transaction", settings.singleTransaction,
+                     "Read every table inside one consistent snapshot (transactional tables)");
 }
 
 void AddFormOptions(CLI::App& command, TDumpSettings& settings) {
@@ -105,6 +110,7 @@ void Configure(TMyDump& dump, const TDumpSettings& settings) {
     options.SetCommitBatchSize(settings.commitBatch);
     options.SetInsertType(kInsertTypes.at(settings.insertType));
     options.SetFieldsAsString(settings.fieldsAsString);
+    options.SingleTransaction = settings.singleTransaction;
 }
 
 void ShowProgressOn(TTerminalProgress& progress, TMyDump& dump) {
@@ -119,6 +125,13 @@ void DumpToStandardOutput(TMyDump& dump, const std::string& query) {
     dump.DumpToStream(output, query);
     // Flushed here, not in the destructor, so that a full disk or a closed pipe is reported.
     output.Flush();
+}
+
+// A failed dump leaves no file under the output's name, and no partial one anywhere.
+void DumpToFileWhenComplete(TMyDump& dump, const std::string& fileName, const std::string& query) {
+    TPendingFile file(fileName);
+    dump.DumpToStream(file.Stream(), query);
+    file.Commit();
 }
 
 // The manager's generation has six options and five sections; the rest is refused on the
@@ -164,7 +177,16 @@ void RunManagerDump(const TDumpSettings& settings) {
         dump.OnBackupProgress = [&progress](manager::TMyDump&, const std::string& name, int num, int count,
                                             int percent) { progress->ShowObject(num, count, name, percent); };
     }
-    if (!settings.output.empty()) return dump.DumpToFile(settings.output);
+    std::optional<TConsistentSnapshot> snapshot;
+    if (settings.singleTransaction) {
+        connection.EnsureAlive();
+        snapshot.emplace(connection);
+    }
+    if (!settings.output.empty()) {
+        TPendingFile file(settings.output);
+        dump.DumpToStream(file.Stream());
+        return file.Commit();
+    }
     TStandardOutputStream output;
     dump.DumpToStream(output);
     output.Flush();
@@ -186,7 +208,7 @@ void RunDump(const TDumpSettings& settings) {
     if (settings.output.empty())
         DumpToStandardOutput(dump, settings.query);
     else
-        dump.DumpToFile(settings.output, settings.query);
+        DumpToFileWhenComplete(dump, settings.output, settings.query);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "platform/ExceptionHandler.h"
 
 #include <CLI/CLI.hpp>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -49,6 +50,9 @@ int ReportParseError(const CLI::App& kesto, const CLI::ParseError& error) {
 int main(int argc, char** argv) {
     using namespace kesto::cli;
     kesto::SetExceptionHandler(PrintError);
+    // Past a file size limit the write is to fail with EFBIG and be reported, not kill kesto
+    // and leave a partial file behind.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     CLI::App kesto{"Dumps MySQL and MariaDB databases to SQL scripts.", "kesto"};
     kesto.set_version_flag("--version", "kesto " KESTO_VERSION);

@@ -2,6 +2,7 @@
 
 #include "dump/DADump.h"
 #include "dump/ScriptLines.h"
+#include "platform/DateTimeText.h"
 #include "platform/Errors.h"
 #include "platform/mysql/MyQuery.h"
 #include "script/MySQLInfo.h"
@@ -30,6 +31,9 @@ void TDADumpProcessor::RunDump(const std::string& rawQuery) {
         EmitPrologue();
         DumpObjects(query);
         EmitEpilogue();
+        // Last of all, so that a copy cut short anywhere can be told from a whole script.
+        if (owner_->BaseOptions().GenerateHeader)
+            EmitLine("-- Dump completed " + HeaderDateTimeText(NowLocal()));
     } catch (...) {
         sql.EndUpdate();
         throw;

@@ -1,5 +1,6 @@
 #include "dump/MyDump.h"
 
+#include "dump/ConsistentSnapshot.h"
 #include "dump/DumpHeader.h"
 #include "dump/MyServices.h"
 #include "platform/Errors.h"
@@ -41,6 +42,7 @@ KESTO_PUSHED_SETTER(FieldsAsString, fieldsAsString_, setting::FieldsAsString, TS
 void TMyDumpOptions::Assign(const TDADumpOptions& source) {
     TDADumpOptions::Assign(source);
     if (const auto* my = dynamic_cast<const TMyDumpOptions*>(&source)) {
+        SingleTransaction = my->SingleTransaction;
         SetAddLock(my->addLock_);
         SetDisableKeys(my->disableKeys_);
         SetHexBlob(my->hexBlob_);
@@ -153,9 +155,18 @@ std::unique_ptr<TDADumpOptions> TMyDump::MakeOptions() {
 void TMyDump::AcquireConnection() {
     if (!connection_) throw Error("Connection is not defined");
     connection_->Hold();
+    if (!Options().SingleTransaction) return;
+    try {
+        // Begun before the writer lists the tables, so that the list and the rows agree.
+        snapshot_ = std::make_unique<TConsistentSnapshot>(*connection_);
+    } catch (...) {
+        connection_->Release();
+        throw;
+    }
 }
 
 void TMyDump::ReleaseConnection() {
+    snapshot_.reset();
     if (connection_) connection_->Release();
 }
 

@@ -3,11 +3,13 @@
 
 #include "dump/DADump.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace kesto {
 
+class TConsistentSnapshot;
 class TMyConnection;
 class TMyDump;
 
@@ -31,6 +33,10 @@ class TMyDumpOptions : public TDADumpOptions {
     void SetInsertType(TMyInsertType value);
     bool FieldsAsString() const { return fieldsAsString_; }
     void SetFieldsAsString(bool value);
+
+    // Read every table inside one consistent snapshot (TConsistentSnapshot), so that the rows
+    // of all tables belong to one moment. Read by the component, not pushed into the writer.
+    bool SingleTransaction = false;
 
     void Assign(const TDADumpOptions& source) override;
     // Pushes every setting into the component's writer, in id order.
@@ -94,6 +100,7 @@ class TMyDump : public TDADump {
     TMyDumpObjects objects_{doTables, doData, doViews};
     std::vector<std::string> storedProcList_;
     std::vector<std::string> triggerList_;
+    std::unique_ptr<TConsistentSnapshot> snapshot_; // for the length of one dump
 };
 
 } // namespace kesto

@@ -30,12 +30,16 @@ void TStream::ReadBuffer(void* buffer, int64_t count) {
     }
 }
 
-TFileStream::TFileStream(const std::string& fileName, FileMode mode) : fileName_(fileName) {
-    if (mode == FileMode::Create) {
-        fd_ = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
+TFileStream::TFileStream(const std::string& fileName, FileMode mode)
+    : fileName_(fileName), reportedName_(fileName) {
+    if (mode == FileMode::Create || mode == FileMode::CreateNew) {
+        const int replace = mode == FileMode::Create ? O_TRUNC : O_EXCL;
+        fd_ = ::open(fileName.c_str(), O_WRONLY | O_CREAT | replace | O_CLOEXEC, S_IRUSR | S_IWUSR);
         if (fd_ < 0) throw FileCreateError(fileName, SystemReason(errno));
         // An existing file keeps its mode through O_TRUNC; a dump holds every row, so narrow it.
-        ::fchmod(fd_, S_IRUSR | S_IWUSR);
+        // A device or a pipe (/dev/null, a FIFO) is only written through, never narrowed.
+        struct stat info {};
+        if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) ::fchmod(fd_, S_IRUSR | S_IWUSR);
         pending_.reserve(kWriteBufferSize);
     } else {
         fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
@@ -62,7 +66,7 @@ void TFileStream::WriteThrough(const char* data, int64_t count) {
         ssize_t written = ::write(fd_, data, static_cast<size_t>(count));
         if (written < 0) {
             if (errno == EINTR) continue;
-            throw StreamWriteError("Stream write error: " + fileName_ + ": " + SystemReason(errno));
+            throw StreamWriteError("Stream write error: " + reportedName_ + ": " + SystemReason(errno));
         }
         data += written;
         count -= written;
@@ -76,6 +80,12 @@ void TFileStream::Flush() {
     bytes.swap(pending_);
     pending_.reserve(kWriteBufferSize);
     WriteThrough(bytes.data(), static_cast<int64_t>(bytes.size()));
+}
+
+void TFileStream::Sync() {
+    Flush();
+    if (::fsync(fd_) != 0)
+        throw StreamWriteError("Stream write error: " + reportedName_ + ": " + SystemReason(errno));
 }
 
 void TFileStream::Write(const void* buffer, int64_t count) {
@@ -95,7 +105,8 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
     for (;;) {
         ssize_t got = ::read(fd_, buffer, static_cast<size_t>(count));
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw StreamReadError("Stream read error: " + fileName_ + ": " + SystemReason(errno));
+        if (got < 0)
+            throw StreamReadError("Stream read error: " + reportedName_ + ": " + SystemReason(errno));
         filePosition_ += got;
         return got;
     }
@@ -108,7 +119,7 @@ int64_t TFileStream::Position() const {
 void TFileStream::SetPosition(int64_t position) {
     Flush();
     off_t at = ::lseek(fd_, static_cast<off_t>(position), SEEK_SET);
-    if (at < 0) throw StreamReadError("Stream seek error: " + fileName_ + ": " + SystemReason(errno));
+    if (at < 0) throw StreamReadError("Stream seek error: " + reportedName_ + ": " + SystemReason(errno));
     filePosition_ = at;
 }
 

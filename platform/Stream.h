@@ -27,8 +27,9 @@ class TStream {
 };
 
 enum class FileMode {
-    Create,   // create or truncate, write only; readable and writable by the owner only
-    OpenRead, // an existing file, read only
+    Create,    // create or truncate, write only; readable and writable by the owner only
+    CreateNew, // as Create, but fails when a file of that name exists already
+    OpenRead,  // an existing file, read only
 };
 
 class TFileStream final : public TStream {
@@ -48,12 +49,18 @@ class TFileStream final : public TStream {
 
     // Writes buffered bytes to the file; raises StreamWriteError on failure.
     void Flush();
+    // Flushes and waits until the file's bytes are on the disk; raises StreamWriteError.
+    void Sync();
     const std::string& FileName() const { return fileName_; }
+    // The name that errors of later reads and writes give: a file written under a temporary
+    // name is known to its reader by the name it will have.
+    void ReportAs(const std::string& name) { reportedName_ = name; }
 
   private:
     void WriteThrough(const char* data, int64_t count);
 
     std::string fileName_;
+    std::string reportedName_;
     int fd_ = -1;
     int64_t filePosition_ = 0;  // position of the descriptor
     std::vector<char> pending_; // buffered writes, to land at filePosition_

@@ -23,6 +23,17 @@ s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.clos
 PY
 }
 
+previous_port() {
+  local port
+  port=$(sed -n 's/^KESTO_TEST_PORT=//p' "$dir/env" 2>/dev/null) || return 1
+  [ -n "$port" ] || return 1
+  python3 - "$port" <<'PY' 2>/dev/null
+import socket, sys
+s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(("127.0.0.1", int(sys.argv[1]))); print(sys.argv[1]); s.close()
+PY
+}
+
 run_as=()
 [ "$(id -u)" -eq 0 ] && run_as=(--user=root)
 
@@ -49,7 +60,8 @@ start)
       --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1 \
       || { cat "$dir/install.log" >&2; exit 1; }
   fi
-  port=$(free_port)
+  # A restart keeps the address the server had, as a real server's does, when the port is free.
+  port=$(previous_port || free_port)
   mariadbd --no-defaults --datadir="$data" "${run_as[@]}" \
     --bind-address=127.0.0.1 --port="$port" --socket="$sock" --pid-file="$pidfile" \
     --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \

@@ -2,30 +2,27 @@
 
 #include "dump/MyDump.h"
 #include "platform/mysql/MyConnection.h"
-#include "sentrel/BackupFile.h"
+#include "sentrel/DatabaseBackup.h"
 #include "sentrel/SentrelSettings.h"
-
-#include <exception>
 
 namespace kesto {
 
 int RunBackupNow(const std::string& programFolder, const std::function<TDateTime()>& now, std::ostream& out,
                  std::ostream& err) {
-    try {
-        TIniFile ini(SettingsFileName(programFolder));
-        TMyConnection connection;
-        ApplyConnectionSettings(ReadSentrelSettings(ini), connection);
-        connection.Open();
-        TMyDump dump;
-        dump.SetConnection(&connection);
-        std::string fileName = BackupFileName(programFolder, connection.Database(), now());
-        dump.DumpToFile(fileName);
-        out << fileName << '\n';
-        return 0;
-    } catch (const std::exception& error) {
-        err << error.what() << '\n';
+    TIniFile ini(SettingsFileName(programFolder));
+    const TSentrelSettings settings = ReadSentrelSettings(ini);
+    TMyConnection connection;
+    ApplyConnectionSettings(settings, connection);
+    TMyDump dump;
+    dump.SetConnection(&connection);
+    ApplyDumpSettings(settings, dump);
+    const TBackupOutcome outcome = BackUpDatabase(connection, dump, settings, programFolder, now);
+    if (!outcome.Succeeded) {
+        err << outcome.Message << '\n';
         return 1;
     }
+    out << outcome.FileName << '\n';
+    return 0;
 }
 
 } // namespace kesto

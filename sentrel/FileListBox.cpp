@@ -5,7 +5,9 @@
 namespace kesto {
 
 TFileListBox::TFileListBox(QWidget* parent) : QListWidget(parent) {
-    connect(this, &QListWidget::currentRowChanged, this, &TFileListBox::ShowSelectedName);
+    // The selection, not the current row: focus entering the list makes its first row current
+    // without selecting it, and that must not put a name into the box that deletion acts on.
+    connect(this, &QListWidget::itemSelectionChanged, this, &TFileListBox::ShowSelectedName);
 }
 
 void TFileListBox::SetMask(const QString& mask) {
@@ -35,8 +37,8 @@ void TFileListBox::Reread() {
 
 void TFileListBox::ShowSelectedName() {
     if (!fileEdit_) return;
-    QListWidgetItem* item = currentItem();
-    fileEdit_->setText(item ? item->text() : mask_);
+    const QList<QListWidgetItem*> selected = selectedItems();
+    fileEdit_->setText(selected.isEmpty() ? mask_ : selected.front()->text());
 }
 
 } // namespace kesto

@@ -1,5 +1,6 @@
 #include "sentrel/SentrelSettings.h"
 
+#include "dump/MyDump.h"
 #include "platform/mysql/MyConnection.h"
 
 namespace kesto {
@@ -25,6 +26,8 @@ TSentrelSettings ReadSentrelSettings(const TIniFile& ini) {
     settings.Password = ini.ReadString(kConnectionSection, "PWD", defaults.Password);
     settings.Port = ini.ReadInteger(kConnectionSection, "PORT", defaults.Port);
     settings.BackupTime = ini.ReadString(kBackupTimeSection, kBackupTimeKey, defaults.BackupTime);
+    settings.KeepDays = ini.ReadInteger(kBackupTimeSection, "keep", defaults.KeepDays);
+    settings.SingleTransaction = ini.ReadInteger(kBackupTimeSection, "singletransaction", 1) != 0;
     return settings;
 }
 
@@ -35,6 +38,10 @@ void ApplyConnectionSettings(const TSentrelSettings& settings, TMyConnection& co
     connection.SetUsername(settings.UserName);
     connection.SetPassword(settings.Password);
     connection.SetPort(settings.Port);
+}
+
+void ApplyDumpSettings(const TSentrelSettings& settings, TMyDump& dump) {
+    dump.Options().SingleTransaction = settings.SingleTransaction;
 }
 
 void WriteBackupTime(TIniFile& ini, const std::string& time) {

@@ -9,6 +9,7 @@
 namespace kesto {
 
 class TMyConnection;
+class TMyDump;
 
 struct TSentrelSettings {
     std::string Database = "corvan";
@@ -17,6 +18,8 @@ struct TSentrelSettings {
     std::string Password = "8254";
     int Port = 3306;
     std::string BackupTime = "10:00:00";
+    int KeepDays = 0;              // [backuptime] keep: delete dated backups older than this; 0 keeps all
+    bool SingleTransaction = true; // [backuptime] singletransaction: 0 reads each table at its own moment
 };
 
 // The settings file's path: the program's folder (with its trailing separator) + "config.ini".
@@ -28,6 +31,9 @@ TSentrelSettings ReadSentrelSettings(const TIniFile& ini);
 // Closes the connection, then sets database, server, user name, password and port, in that
 // order, replacing whatever it held.
 void ApplyConnectionSettings(const TSentrelSettings& settings, TMyConnection& connection);
+
+// The dump's settings that config.ini decides; every other option keeps its default.
+void ApplyDumpSettings(const TSentrelSettings& settings, TMyDump& dump);
 
 void WriteBackupTime(TIniFile& ini, const std::string& time);
 

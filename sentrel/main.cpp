@@ -4,11 +4,12 @@
 #include "desktop/ChineseDesktop.h"
 #include "platform/ExceptionHandler.h"
 #include "sentrel/BackupNow.h"
-#include "sentrel/BackupUnit.h"
+#include "sentrel/BackupWindow.h"
 #include "sentrel/ProgramFolder.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <csignal>
 #include <cstring>
 #include <iostream>
 
@@ -39,6 +40,9 @@ int RunWindow(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Past a file size limit the write is to fail with EFBIG and be reported, not end the
+    // program and leave a partial file behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (WantsBackupNow(argc, argv))
         return kesto::RunBackupNow(kesto::ProgramFolder(), kesto::NowLocal, std::cout, std::cerr);
     return RunWindow(argc, argv);

@@ -3,12 +3,16 @@
 #include "desktop/ChineseDesktop.h"
 #include "platform/ExceptionHandler.h"
 #include "tabellor/ChineseDialogs.h"
-#include "tabellor/Unit1.h"
+#include "tabellor/ManagerWindow.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <csignal>
 
 int main(int argc, char** argv) {
+    // Past a file size limit the write is to fail with EFBIG and be reported, not end the
+    // program and leave a partial file behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tabellor"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kesto数据库管理工具"));

@@ -74,8 +74,13 @@ void TMyConnection::Close() {
     holds_ = 0;
 }
 
-void TMyConnection::Hold() {
+void TMyConnection::EnsureAlive() {
+    if (mysql_ && holds_ == 0 && mysql_ping(mysql_) != 0) Close();
     Open();
+}
+
+void TMyConnection::Hold() {
+    EnsureAlive();
     ++holds_;
 }
 

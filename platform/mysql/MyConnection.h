@@ -43,9 +43,12 @@ class TMyConnection {
     void Open();
     void Close();
     bool Connected() const { return mysql_ != nullptr; }
+    // Opens a closed connection; an open one is pinged and, when the server has dropped it (idle
+    // timeout, restart, KILL), opened anew with the same settings. Raises when that fails.
+    void EnsureAlive();
 
-    // Holds the connection open for one operation, connecting when needed; Release drops the
-    // hold and leaves the connection open.
+    // Holds the connection open for one operation, connecting when needed (and again when the
+    // server has dropped it); Release drops the hold and leaves the connection open.
     void Hold();
     void Release();
 

@@ -74,7 +74,11 @@ void TMyQuery::DescribeFields(const MYSQL_FIELD* fields, unsigned count) {
 }
 
 void TMyQuery::RaiseStatementError() {
-    DatabaseError error(mysql_stmt_error(stmt_), mysql_stmt_errno(stmt_));
+    // A connection lost while rows stream leaves its reason with the session, not the statement.
+    MYSQL* session = connection_->Connected() ? connection_->Handle() : nullptr;
+    DatabaseError error = mysql_stmt_errno(stmt_) != 0 || !session
+                              ? DatabaseError(mysql_stmt_error(stmt_), mysql_stmt_errno(stmt_))
+                              : DatabaseError(mysql_error(session), mysql_errno(session));
     Close();
     throw error;
 }

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <regex>
 #include <sys/stat.h>
 
 namespace kesto::test {
@@ -59,6 +60,11 @@ TEST_F(DumpLayout, WorkedExampleLineByLine) {
     EXPECT_EQ(lines[static_cast<size_t>(at("-- Table structure for table  v"))],
               "-- Table structure for table  v");
     size_t n = lines.size();
+    // A whole script ends with the line that says so; the epilogue stands right before it.
+    EXPECT_TRUE(std::regex_match(std::string(lines[n - 1]),
+                                 std::regex(R"(-- Dump completed \d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")))
+        << lines[n - 1];
+    --n;
     EXPECT_TRUE(lines[n - 5].starts_with("CREATE ") && lines[n - 5].ends_with(";")) << lines[n - 5];
     EXPECT_EQ(lines[n - 4], "");
     EXPECT_EQ(lines[n - 3], "");
@@ -91,7 +97,7 @@ TEST_F(DumpLayout, SectionsFollowObjectsAndHeaderSettings) {
     f.dump.Options().GenerateHeader = true;
     f.dump.SetObjects({});
     lines = f.DumpLines();
-    EXPECT_EQ(lines.size(), 8u); // the header alone
+    EXPECT_EQ(lines.size(), 9u); // the header alone, then the completion line
 }
 
 TEST_F(DumpLayout, QualifiedAndQuotedNames) {

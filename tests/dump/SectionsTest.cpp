@@ -16,7 +16,8 @@ TEST(DumpSections, DatabaseSection) {
     DumpFixture f(db);
     f.dump.SetObjects({doDatabase});
     auto lines = f.DumpLines();
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 8, lines.end()),
+    ASSERT_TRUE(lines.back().starts_with("-- Dump completed ")) << lines.back();
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 8, lines.end() - 1),
               (std::vector<std::string>{"-- ", "-- Database sections_db structure", "-- ", "", "USE mysql;",
                                         "DROP DATABASE IF EXISTS sections_db;",
                                         "CREATE DATABASE sections_db;", "USE sections_db;", ""}));

@@ -4,9 +4,10 @@
 
 #include "desktop/ChineseDesktop.h"
 #include "platform/ExceptionHandler.h"
-#include "sentrel/BackupUnit.h"
+#include "sentrel/BackupWindow.h"
 #include "sentrel/FileListBox.h"
 #include "tests/sentrel/SampleDatabase.h"
+#include "tests/support/PrivateServer.h"
 #include "tests/support/TestServer.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
+#include <sstream>
 #include <unistd.h>
 
 namespace kesto {
@@ -43,6 +45,22 @@ std::string ConfigFor(const std::string& password, const std::string& time) {
     return "; written by the test\n[mysqlconnet]\nDATABASE=" + kDatabase + "\nSERVER=" + server.host +
            "\nUID=" + server.user + "\nPWD=" + password + "\nPORT=" + std::to_string(server.port) +
            "\n\n[backuptime]\ntime=" + time + "\n";
+}
+
+// Settings for another server (a test's own) and database, with more [backuptime] lines.
+std::string ConfigOn(const TestServer& server, const std::string& database, const std::string& time,
+                     const std::string& moreBackupTimeLines = "") {
+    return "[mysqlconnet]\nDATABASE=" + database + "\nSERVER=" + server.host + "\nUID=" + server.user +
+           "\nPWD=" + server.password + "\nPORT=" + std::to_string(server.port) +
+           "\n[backuptime]\ntime=" + time + "\n" + moreBackupTimeLines;
+}
+
+std::vector<std::string> LogLines(const std::string& folder) {
+    std::vector<std::string> lines;
+    std::istringstream in(ReadFileBytes(folder + "backup.log"));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
 }
 
 std::set<std::string> SqlFilesIn(const std::string& folder) {
@@ -197,8 +215,10 @@ void PrintTo(const ScheduleCase& c, std::ostream* out) {
 
 class BackupSchedule : public BackupForm, public ::testing::WithParamInterface<ScheduleCase> {};
 
-TEST_P(BackupSchedule, BacksUpOnlyWhenTheClockTextEqualsTheTime) {
+// The window starts at midnight of the clock's day; one tick comes at the clock's time.
+TEST_P(BackupSchedule, BacksUpOnTheFirstTickAtOrAfterTheTime) {
     const ScheduleCase& c = GetParam();
+    now_ = {c.clock.Year, c.clock.Month, c.clock.Day, 0, 0, 0, 0};
     TKestobuckupForm& form = MakeForm(ConfigFor(TestServer::Get().password, c.backupTime));
     now_ = c.clock;
     form.Timer1Timer();
@@ -213,13 +233,51 @@ TEST_P(BackupSchedule, BacksUpOnlyWhenTheClockTextEqualsTheTime) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BackupSchedule,
-    ::testing::Values(
-        ScheduleCase{"at_the_set_second", "10:00:00", {2024, 3, 5, 10, 0, 0, 0}, true},
-        ScheduleCase{"a_second_before", "10:00:00", {2024, 3, 5, 9, 59, 59, 0}, false},
-        ScheduleCase{"a_second_after", "10:00:00", {2024, 3, 5, 10, 0, 1, 0}, false},
-        ScheduleCase{"hour_without_leading_zero_never_matches", "9:00:00", {2024, 3, 5, 9, 0, 0, 0}, false},
-        ScheduleCase{"evening_backup", "23:59:00", {2024, 12, 31, 23, 59, 0, 0}, true}),
+    ::testing::Values(ScheduleCase{"at_the_set_second", "10:00:00", {2024, 3, 5, 10, 0, 0, 0}, true},
+                      ScheduleCase{"a_second_before", "10:00:00", {2024, 3, 5, 9, 59, 59, 0}, false},
+                      // A tick that comes late still backs up that day.
+                      ScheduleCase{"a_second_after", "10:00:00", {2024, 3, 5, 10, 0, 1, 0}, true},
+                      ScheduleCase{"hours_late", "10:00:00", {2024, 3, 5, 17, 42, 9, 0}, true},
+                      ScheduleCase{"hour_without_leading_zero", "9:00:00", {2024, 3, 5, 9, 0, 0, 0}, true},
+                      ScheduleCase{"not_a_time", "abc", {2024, 3, 5, 10, 0, 0, 0}, false},
+                      ScheduleCase{"evening_backup", "23:59:00", {2024, 12, 31, 23, 59, 0, 0}, true}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+struct TickCase {
+    const char* name;
+    TDateTime clock;
+    const char* boxTime; // typed into the box before the tick; nullptr leaves it
+    bool backsUp;
+};
+
+// One window through several days: one backup per day's time, late ticks caught, a changed
+// time applying from then on, a time already past at start waiting for the next day.
+TEST_F(BackupForm, BacksUpOncePerDayAndFollowsAChangedTime) {
+    now_ = {2024, 3, 5, 10, 30, 0, 0}; // started after the day's time
+    TKestobuckupForm& form = MakeForm(ConfigFor(TestServer::Get().password, "10:00:00"));
+    const TickCase ticks[] = {
+        {"started_after_the_time", {2024, 3, 5, 10, 30, 1, 0}, nullptr, false},
+        {"next_day_late_tick", {2024, 3, 6, 10, 0, 7, 0}, nullptr, true},
+        {"same_day_again", {2024, 3, 6, 10, 1, 0, 0}, nullptr, false},
+        {"time_moved_later_today", {2024, 3, 6, 12, 0, 0, 0}, "14:00:00", false},
+        {"the_later_time", {2024, 3, 6, 14, 0, 2, 0}, nullptr, true},
+        {"time_moved_to_a_past_hour", {2024, 3, 6, 15, 0, 0, 0}, "09:00:00", false},
+        {"next_day_at_the_new_time", {2024, 3, 7, 9, 0, 0, 0}, nullptr, true},
+        {"machine_asleep_two_days", {2024, 3, 9, 11, 0, 0, 0}, nullptr, true},
+    };
+    int backups = 0;
+    for (const TickCase& tick : ticks) {
+        SCOPED_TRACE(tick.name);
+        if (tick.boxTime) form.Edit2->setText(QString::fromLatin1(tick.boxTime));
+        now_ = tick.clock;
+        form.Timer1Timer();
+        if (tick.backsUp) ++backups;
+        EXPECT_EQ(SqlFilesIn(folder_).size(), static_cast<size_t>(backups));
+        const std::string name = kDatabase + FormatDateTime("yyyy-mm-dd_hhnn", tick.clock) + ".sql";
+        EXPECT_EQ(SqlFilesIn(folder_).count(name), tick.backsUp ? 1u : 0u);
+    }
+    EXPECT_TRUE(errors_.empty());
+}
 
 TEST_F(BackupForm, ButtonWritesACompleteDumpNamedAfterDatabaseAndMinute) {
     TKestobuckupForm& form = MakeForm();
@@ -387,6 +445,121 @@ TEST_F(BackupForm, FailedBackupShowsTheErrorAndEnablesTimerAndButtonAgain) {
     EXPECT_NE(errors_[0].find(kDatabase + "2024-03-05_0905.sql"), std::string::npos) << errors_[0];
     EXPECT_TRUE(form.Timer1->isActive());
     EXPECT_TRUE(form.BitBtn1->isEnabled());
+}
+
+TEST_F(BackupForm, EveryBackupIsLoggedAndItsOutcomeShownUnderTheBars) {
+    TKestobuckupForm& form = MakeForm();
+    EXPECT_EQ(form.Label12->text(), "");
+    EXPECT_EQ(form.Label12->pos(), QPoint(136, 154));
+    form.BitBtn1->click();
+    EXPECT_EQ(form.Label12->text(), "上次备份成功");
+
+    now_.Minute = 6; // the next backup's name is taken by a folder: it cannot be written
+    const std::string blocked = folder_ + kDatabase + "2024-03-05_0906.sql";
+    fs::create_directories(blocked);
+    form.BitBtn1->click();
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_EQ(form.Label12->text(), QStringLiteral("上次备份失败：") + QString::fromStdString(errors_[0]));
+
+    // Start, file, size, seconds, outcome, message.
+    const std::vector<std::string> lines = LogLines(folder_);
+    ASSERT_EQ(lines.size(), 2u);
+    std::vector<std::vector<std::string>> fields;
+    for (const std::string& line : lines) {
+        fields.emplace_back();
+        std::istringstream in(line);
+        for (std::string field; std::getline(in, field, '\t');)
+            fields.back().push_back(field);
+        if (line.ends_with('\t')) fields.back().emplace_back();
+    }
+    const std::string written = folder_ + kDatabase + "2024-03-05_0905.sql";
+    ASSERT_EQ(fields[0].size(), 6u) << lines[0];
+    ASSERT_EQ(fields[1].size(), 6u) << lines[1];
+    EXPECT_EQ(fields[0][0], "2024-03-05 09:05:00");
+    EXPECT_EQ(fields[0][1], written);
+    EXPECT_EQ(fields[0][2], std::to_string(fs::file_size(written)));
+    EXPECT_GE(std::stod(fields[0][3]), 0.0);
+    EXPECT_EQ(fields[0][4], "ok");
+    EXPECT_EQ(fields[0][5], "");
+    EXPECT_EQ(fields[1][0], "2024-03-05 09:06:00");
+    EXPECT_EQ(fields[1][1], blocked);
+    EXPECT_EQ(fields[1][2], "0");
+    EXPECT_EQ(fields[1][4], "failed");
+    EXPECT_EQ(fields[1][5], errors_[0]);
+}
+
+TEST_F(BackupForm, SuccessfulBackupDeletesThisDatabasesBackupsOlderThanTheKeptDays) {
+    const std::vector<std::string> old{kDatabase + "2024-02-01_1000.sql", kDatabase + "2024-03-01_1000.sql"};
+    const std::vector<std::string> kept{kDatabase + "2024-03-03_1000.sql", "other2024-02-01_1000.sql",
+                                        kDatabase + "2024-02-01_1000.sql.bak", "notes.sql"};
+    for (const auto& name : old)
+        WriteFileBytes(folder_ + name, "old");
+    for (const auto& name : kept)
+        WriteFileBytes(folder_ + name, "kept");
+    TKestobuckupForm& form =
+        MakeForm(ConfigOn(TestServer::Get(), kDatabase, "10:00:00", "keep=3\n")); // now_: 2024-03-05 09:05
+    fs::create_directories(folder_ + kDatabase + "2024-03-05_0905.sql");          // this backup fails
+    form.BitBtn1->click();
+    for (const auto& name : old)
+        EXPECT_TRUE(fs::exists(folder_ + name)) << "a failed backup deletes nothing: " << name;
+    fs::remove(folder_ + kDatabase + "2024-03-05_0905.sql");
+    form.BitBtn1->click();
+    for (const auto& name : old)
+        EXPECT_FALSE(fs::exists(folder_ + name)) << name;
+    for (const auto& name : kept)
+        EXPECT_TRUE(fs::exists(folder_ + name)) << name;
+    EXPECT_TRUE(fs::exists(folder_ + kDatabase + "2024-03-05_0905.sql"));
+}
+
+TEST_F(BackupForm, FocusEnteringTheFileListPutsNoNameIntoTheBox) {
+    for (const char* name : {"a.sql", "b.sql"})
+        WriteFileBytes(folder_ + name, "-- dump\n");
+    TKestobuckupForm& form = MakeForm();
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.FileListBox1->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), form.FileListBox1);
+    EXPECT_EQ(form.Edit1->text(), "*.sql");
+    form.BitBtn2->click();
+    EXPECT_TRUE(fs::exists(folder_ + "a.sql"));
+
+    // What the operator picks is what the box names.
+    QTest::mouseClick(form.FileListBox1->viewport(), Qt::LeftButton, {},
+                      form.FileListBox1->visualItemRect(form.FileListBox1->item(1)).center());
+    EXPECT_EQ(form.Edit1->text(), "b.sql");
+}
+
+// A server of this test's own, so that its GLOBAL idle timeout and its stop touch no other test.
+TEST_F(BackupForm, BacksUpAfterTheIdleTimeoutAndAgainAfterTheServerWasDown) {
+    test::PrivateServer own;
+    own.Server().Client("SET GLOBAL wait_timeout = 2; CREATE DATABASE idle_shop;"
+                        "CREATE TABLE idle_shop.t (id INT); INSERT INTO idle_shop.t VALUES (1), (2);");
+    TKestobuckupForm& form = MakeForm(ConfigOn(own.Server(), "idle_shop", "10:00:00"));
+    ASSERT_FALSE(form.LoginFailed());
+    QTest::qWait(3000); // logged in and idle past the server's timeout
+
+    now_ = {2024, 3, 5, 10, 0, 0, 0};
+    form.Timer1Timer();
+    EXPECT_TRUE(errors_.empty()) << errors_.front();
+    ASSERT_TRUE(fs::exists(folder_ + "idle_shop2024-03-05_1000.sql"));
+    EXPECT_NE(ReadFileBytes(folder_ + "idle_shop2024-03-05_1000.sql").find("  (2);"), std::string::npos);
+
+    own.Stop();
+    now_.Minute = 1;
+    form.BitBtn1->click();
+    ASSERT_EQ(errors_.size(), 1u) << "a backup while the server is down is reported";
+    EXPECT_TRUE(form.Label12->text().startsWith(QStringLiteral("上次备份失败：")))
+        << form.Label12->text().toStdString();
+    EXPECT_FALSE(fs::exists(folder_ + "idle_shop2024-03-05_1001.sql"));
+
+    own.Start();
+    now_.Minute = 2;
+    form.BitBtn1->click();
+    EXPECT_EQ(errors_.size(), 1u) << errors_.back();
+    EXPECT_TRUE(fs::exists(folder_ + "idle_shop2024-03-05_1002.sql"));
+    EXPECT_EQ(form.Label12->text(), "上次备份成功");
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 // PROGRAM_FOLDER holds the config.ini to use; run it under an X server (screenshot.sh uses Xvfb).
 
 #include "desktop/ChineseDesktop.h"
-#include "sentrel/BackupUnit.h"
+#include "sentrel/BackupWindow.h"
 
 #include <QApplication>
 #include <QProcess>

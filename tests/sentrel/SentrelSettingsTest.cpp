@@ -70,6 +70,27 @@ INSTANTIATE_TEST_SUITE_P(
                                    With("corvan", "", "root", "8254", 3306, "10:00:00")}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
+TEST(ReadSettings, RetentionAndSnapshotKeys) {
+    const struct {
+        const char* file;
+        int keepDays;
+        bool singleTransaction;
+    } cases[] = {
+        {"[backuptime]\ntime=02:30:00\n", 0, true}, // missing: keep all, one snapshot
+        {"[backuptime]\nkeep=7\nsingletransaction=0\n", 7, false},
+        {"[BackupTime]\nKEEP=0x1E\nSingleTransaction=1\n", 30, true},
+        {"[backuptime]\nkeep=a week\n", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string path = ScratchPath("config.ini");
+        WriteFileBytes(path, c.file);
+        TSentrelSettings read = ReadSentrelSettings(TIniFile(path));
+        EXPECT_EQ(read.KeepDays, c.keepDays);
+        EXPECT_EQ(read.SingleTransaction, c.singleTransaction);
+    }
+}
+
 TEST(ApplyConnectionSettings, ReplacesWhatTheConnectionHeld) {
     TMyConnection connection;
     connection.SetDatabase("old");

@@ -141,5 +141,22 @@ TEST_F(TabellorBackup, TableDroppedAfterListingGoesToTheErrorDisplay) {
     EXPECT_NE(errors_[0].find("products"), std::string::npos) << errors_[0];
 }
 
+// A dump that fails half way leaves the chosen file as it was and nothing beside it.
+TEST_F(TabellorBackup, FailedDumpLeavesTheChosenFileAsItWas) {
+    TForm1& form = ConnectedFormShowingTables();
+    const std::string folder = ScratchPath("chosen");
+    fs::create_directories(folder);
+    const std::string file = folder + "/backup.sql";
+    WriteFileBytes(file, "last week's backup");
+    TestServer::Get().Client("DROP TABLE `" + tables_.back() + "`;", database_); // listed, then gone
+    dialogs_.fileAnswers.push_back(QString::fromStdString(file));
+    form.btn1->click();
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_NE(errors_[0].find("doesn't exist"), std::string::npos) << errors_[0];
+    EXPECT_EQ(dialogs_.messages, std::vector<QString>{kBackUpWarning});
+    EXPECT_EQ(ReadFileBytes(file), "last week's backup");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1);
+}
+
 } // namespace
 } // namespace kesto::tabellor::test

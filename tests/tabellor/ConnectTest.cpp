@@ -1,5 +1,6 @@
 // Connecting: the four boxes, the port text, the error message and the database list.
 
+#include "tests/support/PrivateServer.h"
 #include "tests/support/TestServer.h"
 #include "tests/tabellor/FormFixture.h"
 
@@ -149,6 +150,33 @@ TEST_F(TabellorForm, ConnectAgainRefreshesTheDatabasesButNotTheTables) {
     std::vector<std::string> listed = Items(form.lstDatabases);
     EXPECT_NE(std::find(listed.begin(), listed.end(), added), listed.end());
     EXPECT_EQ(Items(form.lstTables), tables);
+}
+
+// The same boxes connect again after the server restarted: the dropped session is noticed and
+// opened anew. A server of this test's own, so the restart touches no other test.
+TEST_F(TabellorForm, ConnectWithUnchangedBoxesWorksAfterTheServerRestarted) {
+    kesto::test::PrivateServer own;
+    own.Server().Client("CREATE DATABASE restart_shop; CREATE TABLE restart_shop.parts (id INT);");
+    TForm1& form = MakeForm();
+    form.edtServer->setText(QString::fromStdString(own.Server().host));
+    form.edtPort->setText(QString::number(own.Server().port));
+    form.edtUserName->setText(QString::fromStdString(own.Server().user));
+    form.edtPwd->setText(QString::fromStdString(own.Server().password));
+    form.btnConnection->click();
+    ASSERT_EQ(dialogs_.messages, std::vector<QString>{});
+
+    own.Stop();
+    own.Start();
+    ASSERT_EQ(own.Server().port, form.edtPort->text().toInt()) << "the server came back on its port";
+    form.btnConnection->click();
+    EXPECT_EQ(dialogs_.messages, std::vector<QString>{});
+    EXPECT_TRUE(form.lstDatabases->findItems("restart_shop", Qt::MatchExactly).size() == 1);
+
+    own.Stop();
+    own.Start();
+    ClickDatabase(form, "restart_shop"); // listing tables notices the restart too
+    EXPECT_EQ(Items(form.lstTables), std::vector<std::string>{"parts"});
+    EXPECT_TRUE(errors_.empty()) << errors_.front();
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 // database, with its dialogs answered by the test and the application's error display recorded.
 
 #include "platform/ExceptionHandler.h"
+#include "tabellor/ManagerWindow.h"
 #include "tabellor/OperatorDialogs.h"
-#include "tabellor/Unit1.h"
 
 #include <QRect>
 #include <QString>

@@ -41,7 +41,7 @@ class TabellorRestore : public TabellorForm {
     }
 };
 
-TEST_F(TabellorRestore, ShowsTheOneFailingStatementAppliesTheRestAndEndsTheProgram) {
+TEST_F(TabellorRestore, ShowsTheOneFailingStatementAppliesTheRestCountsItAndEndsTheProgram) {
     TForm1& form = ConnectedFormWithDatabaseChosen();
     dialogs_.fileAnswers.push_back(QString::fromStdString(DumpFile(kDumpWithOneBadStatement)));
     form.btnRecover->click();
@@ -51,7 +51,9 @@ TEST_F(TabellorRestore, ShowsTheOneFailingStatementAppliesTheRestAndEndsTheProgr
     EXPECT_EQ(form.MyDump1().RestoreFailures(), 1);
     EXPECT_EQ(TestServer::Get().Client("SELECT id, name FROM parts ORDER BY id;", database_),
               "1\t螺丝\n2\t螺母\n3\t垫圈\n");
-    EXPECT_EQ(dialogs_.messages, (std::vector<QString>{kRestoreWarning, kRestored}));
+    // Not "restore OK": the operator learns how many statements failed.
+    EXPECT_EQ(dialogs_.messages,
+              (std::vector<QString>{kRestoreWarning, QStringLiteral("恢复完成，1 条语句失败")}));
     EXPECT_EQ(dialogs_.programCloses, 1);
 }
 

@@ -7,7 +7,7 @@
 
 #include "desktop/ChineseDesktop.h"
 #include "tabellor/ChineseDialogs.h"
-#include "tabellor/Unit1.h"
+#include "tabellor/ManagerWindow.h"
 
 #include <QApplication>
 #include <QLineEdit>

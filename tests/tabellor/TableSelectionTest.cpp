@@ -7,6 +7,8 @@
 
 #include <QListWidget>
 #include <QRadioButton>
+#include <QTest>
+#include <sstream>
 
 namespace kesto::tabellor::test {
 namespace {
@@ -72,6 +74,27 @@ TEST_F(TabellorForm, ListingTablesOfAVanishedDatabaseGoesToTheErrorDisplay) {
     ASSERT_EQ(errors_.size(), 1u);
     EXPECT_NE(errors_[0].find(doomed), std::string::npos) << errors_[0];
     EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+// Up and Down in the database list list the tables of the database they move to, as a click
+// does, so that a backup never dumps the tables of a database that is no longer highlighted.
+TEST_F(TabellorForm, KeyboardMovesListTheTablesOfTheCurrentDatabase) {
+    TForm1& form = MakeForm();
+    CreateSampleTables();
+    Connect(form);
+    ClickDatabase(form, database_);
+    const int row = form.lstDatabases->currentRow();
+    QTest::keyClick(form.lstDatabases, row + 1 < form.lstDatabases->count() ? Qt::Key_Down : Qt::Key_Up);
+    ASSERT_NE(form.lstDatabases->currentRow(), row);
+    const std::string current = form.lstDatabases->currentItem()->text().toStdString();
+    std::vector<std::string> tables;
+    std::istringstream out(kesto::test::TestServer::Get().Client("SHOW TABLES;", current));
+    for (std::string line; std::getline(out, line);)
+        tables.push_back(line);
+    EXPECT_EQ(Items(form.lstTables), tables) << current;
+    EXPECT_EQ(SelectedItems(form.lstTables), tables) << "a fresh list is wholly selected";
+    EXPECT_EQ(form.MyConnection1().Database(), current);
+    EXPECT_TRUE(errors_.empty()) << errors_.front();
 }
 
 } // namespace

@@ -70,5 +70,26 @@ TEST(MyConnection, QuotedCatalogueValuesCannotInject) {
               (std::vector<std::string>{"a'b\\c"}));
 }
 
+// The server drops a connection (idle timeout, restart, KILL): the next operation finds out by a
+// ping and opens it again with the same settings, current database included.
+TEST(MyConnection, EnsureAliveOpensAgainAConnectionTheServerDropped) {
+    const auto& server = TestServer::Get();
+    const std::string db = server.TestDatabase();
+    auto connection = server.NewConnection(db);
+    connection->Open();
+    const std::string first = connection->FirstColumn("SELECT CONNECTION_ID()").at(0);
+    server.Client("KILL " + first + ";");
+    EXPECT_THROW(connection->FirstColumn("SELECT 1"), DatabaseError) << "the dropped session is gone";
+    connection->EnsureAlive();
+    EXPECT_NE(connection->FirstColumn("SELECT CONNECTION_ID()").at(0), first);
+    EXPECT_EQ(connection->FirstColumn("SELECT DATABASE()"), std::vector<std::string>{db});
+
+    // A dump holds the connection the same way: Hold checks it first.
+    server.Client("KILL " + connection->FirstColumn("SELECT CONNECTION_ID()").at(0) + ";");
+    connection->Hold();
+    EXPECT_EQ(connection->FirstColumn("SELECT 7"), std::vector<std::string>{"7"});
+    connection->Release();
+}
+
 } // namespace
 } // namespace kesto

@@ -1,11 +1,14 @@
 #pragma once
 // Sentrel's window: shows the clock, backs up the configured database once a day at the set
-// second or at a click, shows the dump's progress and lists the backup files.
+// time (on the first tick at or after it) or at a click, shows the dump's progress and the last
+// outcome, and lists the backup files.
 
 #include "dump/MyDump.h"
 #include "platform/DateTimeText.h"
 #include "platform/IniFile.h"
 #include "platform/mysql/MyConnection.h"
+#include "sentrel/BackupSchedule.h"
+#include "sentrel/SentrelSettings.h"
 
 #include <QWidget>
 #include <functional>
@@ -65,6 +68,7 @@ class TKestobuckupForm : public QWidget {
     QLabel* Label9;
     QLabel* Label10;
     QLabel* Label11;
+    QLabel* Label12; // the last backup's outcome, under the progress bars
     QPushButton* BitBtn1;
     QPushButton* BitBtn2;
     QLineEdit* Edit1;
@@ -91,6 +95,8 @@ class TKestobuckupForm : public QWidget {
     TMyConnection bdatabase_;
     TMyDump MyDump1_;
     std::unique_ptr<TIniFile> settings_;
+    TSentrelSettings sentrelSettings_;
+    TBackupSchedule schedule_;
     bool loginFailed_ = false;
 };
 

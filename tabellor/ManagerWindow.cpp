@@ -1,12 +1,15 @@
-#include "tabellor/Unit1.h"
+#include "tabellor/ManagerWindow.h"
 
 #include "desktop/ChineseDesktop.h"
+#include "dump/ConsistentSnapshot.h"
 #include "platform/ExceptionHandler.h"
+#include "platform/PendingFile.h"
 #include "script/SQLInfo.h"
 #include "tabellor/PasswordEdit.h"
 #include "tabellor/RadioGroup.h"
 #include "tabellor/StrToInt.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -117,6 +120,10 @@ void TForm1::CreateControls() {
 void TForm1::ConnectHandlers() {
     connect(btnConnection, &QPushButton::clicked, this, Guarded(this, &TForm1::btnConnectionClick));
     connect(lstDatabases, &QListWidget::itemClicked, this, Guarded(this, &TForm1::lstDatabasesClick));
+    // Moving through the list with the keyboard lists the tables as a click does; a mouse press
+    // changes the current item too, and its click lists them.
+    connect(lstDatabases, &QListWidget::currentItemChanged, this,
+            Guarded(this, &TForm1::DatabaseBecameCurrent));
     connect(rgOption, &TRadioGroup::Changed, this, Guarded(this, &TForm1::rgOptionClick));
     connect(btn1, &QPushButton::clicked, this, Guarded(this, &TForm1::btn1Click));
     connect(btnRecover, &QPushButton::clicked, this, Guarded(this, &TForm1::btnRecoverClick));
@@ -142,13 +149,23 @@ void TForm1::ConnectToServer() {
     MyConnection1_.SetPort(StrToInt(edtPort->text().toStdString()));
     MyConnection1_.SetPassword(Trimmed(edtPwd->text()));
     MyConnection1_.SetUsername(Trimmed(edtUserName->text()));
-    MyConnection1_.Open();
+    MyConnection1_.EnsureAlive();
     if (MyConnection1_.Connected()) FillList(lstDatabases, MyConnection1_.GetDatabaseNames());
+}
+
+void TForm1::ReviveConnection() {
+    if (MyConnection1_.Connected()) MyConnection1_.EnsureAlive();
+}
+
+void TForm1::DatabaseBecameCurrent() {
+    if (QApplication::mouseButtons() != Qt::NoButton) return;
+    lstDatabasesClick();
 }
 
 void TForm1::lstDatabasesClick() {
     QListWidgetItem* clicked = lstDatabases->currentItem();
     if (!clicked) return;
+    ReviveConnection();
     MyConnection1_.SetDatabase(clicked->text().toStdString());
     FillList(lstTables, MyConnection1_.GetTableNames());
     // A fresh list is wholly selected, whatever the radio group shows.
@@ -177,11 +194,19 @@ void TForm1::btn1Click() {
     const QString fileName = dialogs_->SaveFileName(this, kDumpFileFilter);
     if (fileName.isEmpty()) return;
     ShowMessage(QStringLiteral("单击OK备份，请不要关闭程序，以免弄坏数据！"));
-    MyDump1_.DumpToFile(FileSystemName(fileName));
+    {
+        // One moment for all tables, and no file under the chosen name unless the dump is whole.
+        TPendingFile file(FileSystemName(fileName));
+        MyConnection1_.EnsureAlive();
+        TConsistentSnapshot snapshot(MyConnection1_);
+        MyDump1_.DumpToStream(file.Stream());
+        file.Commit();
+    }
     ShowMessage(QStringLiteral("备份完成！"));
 }
 
 void TForm1::btnRecoverClick() {
+    if (!lstDatabases->selectedItems().isEmpty()) ReviveConnection();
     int selectedCount = 0;
     for (QListWidgetItem* item : lstDatabases->selectedItems()) {
         MyConnection1_.SetDatabase(item->text().toStdString());
@@ -197,7 +222,10 @@ void TForm1::btnRecoverClick() {
     // A failing statement is shown by the restore itself, which goes on with the next one; an
     // error that ends the restore leaves this handler and the window stays open.
     MyDump1_.RestoreFromDumpFile(FileSystemName(fileName));
-    ShowMessage(QStringLiteral("恢复OK，关闭程序了"));
+    if (MyDump1_.RestoreFailures() > 0)
+        ShowMessage(QStringLiteral("恢复完成，%1 条语句失败").arg(MyDump1_.RestoreFailures()));
+    else
+        ShowMessage(QStringLiteral("恢复OK，关闭程序了"));
     dialogs_->CloseProgram(this);
 }
 
@@ -214,6 +242,7 @@ void TForm1::btn2Click() {
         }
     }
     try {
+        ReviveConnection();
         myqry1_.SQL = "create database " + name.toStdString();
         myqry1_.Execute();
     } catch (...) {

@@ -58,6 +58,9 @@ class TForm1 : public QWidget {
     void CreateControls();
     void ConnectHandlers();
     void ConnectToServer();
+    // An open connection the server has dropped (restart, idle timeout) is opened again.
+    void ReviveConnection();
+    void DatabaseBecameCurrent();
     void ShowMessage(const QString& text);
 
     std::unique_ptr<TOperatorDialogs> dialogs_;

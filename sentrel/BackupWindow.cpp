@@ -1,13 +1,13 @@
-#include "sentrel/BackupUnit.h"
+#include "sentrel/BackupWindow.h"
 
 #include "desktop/ChineseDesktop.h"
+#include "platform/Errors.h"
 #include "platform/ExceptionHandler.h"
-#include "sentrel/BackupFile.h"
+#include "sentrel/DatabaseBackup.h"
 #include "sentrel/DesktopEditor.h"
 #include "sentrel/FileListBox.h"
 #include "sentrel/FolderListBox.h"
 #include "sentrel/ProgramFolder.h"
-#include "sentrel/SentrelSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -113,6 +113,8 @@ void TKestobuckupForm::CreateControls() {
     Label2 = NewLabel(this, "Label2", QStringLiteral("备份表的进度"), 136, 111);
     ProgressBar2 = Place(new QProgressBar(this), "ProgressBar2", 135, 131, 395, 17);
     ProgressBar2->setRange(0, 100);
+    Label12 = NewLabel(this, "Label12", QString(), 136, 154);
+    Label12->setMaximumWidth(width() - 136 - 8); // a long server message stays inside the window
     for (QProgressBar* bar : {ProgressBar1, ProgressBar2}) {
         bar->setValue(0);
         bar->setTextVisible(false);
@@ -146,7 +148,9 @@ void TKestobuckupForm::FormCreate() {
     DirectoryListBox1->SetFolder(QString::fromStdString(seams_.ProgramFolder));
     settings_ = std::make_unique<TIniFile>(kesto::SettingsFileName(seams_.ProgramFolder));
     TSentrelSettings settings = ReadSentrelSettings(*settings_);
+    sentrelSettings_ = settings;
     ApplyConnectionSettings(settings, bdatabase_);
+    ApplyDumpSettings(settings, MyDump1_);
     SetLabelText(Label9, QString::fromStdString(bdatabase_.Database()));
     Edit2->setText(QString::fromStdString(settings.BackupTime));
     try {
@@ -158,7 +162,9 @@ void TKestobuckupForm::FormCreate() {
         }
     }
     // The clock starts only once logged in: a tick during the login message could otherwise
-    // start a backup on a connection that is known to fail.
+    // start a backup on a connection that is known to fail. A set time already past at start is
+    // due tomorrow: whether today's backup ran before the program started is not known here.
+    schedule_.Due(Edit2->text().toStdString(), seams_.Now());
     Timer1->start();
 }
 
@@ -181,8 +187,11 @@ void TKestobuckupForm::FormDestroy() {
 }
 
 void TKestobuckupForm::Timer1Timer() {
-    SetLabelText(Label6, QString::fromStdString(FormatDateTime("hh:mm:ss", seams_.Now())));
-    if (Label6->text() == Edit2->text()) RunBackup();
+    const TDateTime now = seams_.Now();
+    SetLabelText(Label6, QString::fromStdString(FormatDateTime("hh:mm:ss", now)));
+    if (!schedule_.Due(Edit2->text().toStdString(), now)) return;
+    schedule_.Started(now); // a failed backup is reported, not retried every second
+    RunBackup();
 }
 
 void TKestobuckupForm::BitBtn1Click() {
@@ -193,17 +202,15 @@ void TKestobuckupForm::RunBackup() {
     // With the timer off a tick can never start a second backup while this one runs.
     Timer1->stop();
     BitBtn1->setEnabled(false);
-    std::string fileName = BackupFileName(seams_.ProgramFolder, bdatabase_.Database(), seams_.Now());
     QCoreApplication::processEvents();
-    try {
-        MyDump1_.DumpToFile(fileName);
-        QThread::msleep(200);
-    } catch (const std::exception& error) {
-        EnableBackup();
-        HandleException(error);
-        return;
-    }
+    const TBackupOutcome outcome =
+        BackUpDatabase(bdatabase_, MyDump1_, sentrelSettings_, seams_.ProgramFolder, seams_.Now);
+    if (outcome.Succeeded) QThread::msleep(200);
+    SetLabelText(Label12, outcome.Succeeded
+                              ? QStringLiteral("上次备份成功")
+                              : QStringLiteral("上次备份失败：") + QString::fromStdString(outcome.Message));
     EnableBackup();
+    if (!outcome.Succeeded) HandleException(Error(outcome.Message));
 }
 
 void TKestobuckupForm::EnableBackup() {
