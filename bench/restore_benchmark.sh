@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Restore benchmark: kesto restore against the stock mariadb client on the same dump file, and
-# kesto restore's peak memory for a small and a ten times larger file (it must not grow).
+# Restore benchmark: kesto restore (batched, and with --no-batch) against the stock mariadb client
+# on the same dump file in one run, with the server's own CPU time beside each, and kesto
+# restore's peak memory for a small and a twenty times larger file (it must not grow).
+# The machine may be shared: the load average is printed before and after.
 #
 #   bench/restore_benchmark.sh         builds kesto, starts a throwaway server, measures, stops it
 #
@@ -16,30 +18,44 @@ bench_generate_data
   --output "$out/restore-small.sql"
 
 fresh() { mariadb "${client[@]}" -e "DROP DATABASE IF EXISTS $1; CREATE DATABASE $1"; }
-declare -A wall rss
+# The server's own CPU time (user + system, in clock ticks), to tell its share from the client's.
+serverCpu() { awk '{print $14 + $15}' "/proc/$(cat "$server/mysqld.pid")/stat"; }
+ticks=$(getconf CLK_TCK)
+declare -A wall rss user scpu
 measure() {
   local name=$1; shift
-  /usr/bin/time -f "%e %M" -o "$out/time" "$@" >/dev/null
-  read -r wall[$name] rss[$name] <<<"$(tail -1 "$out/time")"
+  local before; before=$(serverCpu)
+  /usr/bin/time -f "%e %M %U" -o "$out/time" "$@" >/dev/null
+  read -r wall[$name] rss[$name] user[$name] <<<"$(tail -1 "$out/time")"
+  scpu[$name]=$(( $(serverCpu) - before ))
 }
 
-echo "restore_benchmark: timing" >&2
-fresh restored_kesto
-measure kesto "$kesto" restore "${connection[@]}" --database restored_kesto "$out/restore-large.sql"
+echo "restore_benchmark: timing (load: $(cut -d' ' -f1-3 /proc/loadavg))" >&2
 fresh restored_stock
 measure stock sh -c "mariadb ${client[*]} restored_stock < '$out/restore-large.sql'"
+fresh restored_kesto
+measure kesto "$kesto" restore "${connection[@]}" --database restored_kesto "$out/restore-large.sql"
+fresh restored_nobatch
+measure nobatch "$kesto" restore "${connection[@]}" --no-batch --database restored_nobatch "$out/restore-large.sql"
 fresh restored_small
 measure small "$kesto" restore "${connection[@]}" --database restored_small "$out/restore-small.sql"
+echo "restore_benchmark: load afterwards: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
 
-same=$( [ "$(mariadb "${client[@]}" -N -e 'CHECKSUM TABLE restored_kesto.narrow, restored_kesto.wide' | cut -f2)" = \
-           "$(mariadb "${client[@]}" -N -e 'CHECKSUM TABLE bench.narrow, bench.wide' | cut -f2)" ] && echo yes || echo NO)
+checksums() { mariadb "${client[@]}" -N -e "CHECKSUM TABLE $1.narrow, $1.wide" | cut -f2; }
+same=$( [ "$(checksums restored_kesto)" = "$(checksums bench)" ] && [ "$(checksums restored_nobatch)" = "$(checksums bench)" ] \
+        && echo yes || echo NO)
 
-awk -v kw="${wall[kesto]}" -v km="${rss[kesto]}" -v sw="${wall[stock]}" -v sm="${rss[stock]}" \
-    -v small="${rss[small]}" -v big="$(stat -c %s "$out/restore-large.sql")" \
+awk -v kw="${wall[kesto]}" -v km="${rss[kesto]}" -v ku="${user[kesto]}" -v ks="${scpu[kesto]}" \
+    -v nw="${wall[nobatch]}" -v nm="${rss[nobatch]}" -v nu="${user[nobatch]}" -v ns="${scpu[nobatch]}" \
+    -v sw="${wall[stock]}" -v sm="${rss[stock]}" -v su="${user[stock]}" -v ss="${scpu[stock]}" \
+    -v small="${rss[small]}" -v tick="$ticks" -v big="$(stat -c %s "$out/restore-large.sql")" \
     -v little="$(stat -c %s "$out/restore-small.sql")" -v same="$same" 'BEGIN {
-  printf "%-36s %8s %9s\n", "", "wall s", "RSS MiB"
-  printf "%-36s %8.2f %9.1f\n", "kesto restore (" int(big / 1e6) " MB)", kw, km / 1024
-  printf "%-36s %8.2f %9.1f\n", "mariadb < file (same file)", sw, sm / 1024
-  printf "%-36s %8s %9.1f\n", "kesto restore (" int(little / 1e6) " MB)", "", small / 1024
-  printf "\nkesto / mariadb wall time: %.2f; restored tables identical: %s\n", kw / sw, same
+  printf "%-36s %8s %8s %12s %9s\n", "", "wall s", "user s", "server CPU s", "RSS MiB"
+  printf "%-36s %8.2f %8.2f %12.2f %9.1f\n", "kesto restore (" int(big / 1e6) " MB)", kw, ku, ks / tick, km / 1024
+  printf "%-36s %8.2f %8.2f %12.2f %9.1f\n", "kesto restore --no-batch (same)", nw, nu, ns / tick, nm / 1024
+  printf "%-36s %8.2f %8.2f %12.2f %9.1f\n", "mariadb < file (same file)", sw, su, ss / tick, sm / 1024
+  printf "%-36s %8s %8s %12s %9.1f\n", "kesto restore (" int(little / 1e6) " MB)", "", "", "", small / 1024
+  printf "\nkesto / mariadb wall time: %.2f (bar 0.55); --no-batch: %.2f\n", kw / sw, nw / sw
+  printf "peak RSS within 16 MiB for both files: %s; restored tables identical: %s\n",
+         (km <= 16384 && small <= 16384) ? "yes" : "NO", same
 }'

@@ -1,12 +1,13 @@
 // Splitting a large dump into statements, without executing them: the script engine's share of
 // a restore. Generates a dump-like file (CR LF lines, grouped multi-line INSERTs of about 16 KiB
 // with quoted text, escapes and ";" inside strings, a DELIMITER block), then splits it either
-// whole or window by window the way a restore feeds it (10 000-byte windows cut before the
-// last CR LF "INSERT"), and reports throughput and peak memory.
+// whole through the script engine or streamed in 64 KiB chunks through the splitter the way a
+// restore feeds it, and reports throughput and peak memory.
 //
-//   split_benchmark [--size-mb N] [--mode windowed|whole] [--file PATH]
+//   split_benchmark [--size-mb N] [--mode streamed|whole] [--file PATH]
 
 #include "script/MyScript.h"
+#include "script/ScriptSplitter.h"
 
 #include <chrono>
 #include <cstdio>
@@ -22,7 +23,7 @@ using kesto::TMyScript;
 
 struct Options {
     int64_t sizeMb = 200;
-    std::string mode = "windowed";
+    std::string mode = "streamed";
     std::string file;
 };
 
@@ -98,40 +99,26 @@ void RunPortion(TMyScript& script, std::string portion) {
     }
 }
 
-// The restore's windowing: a portion ends just before the window's last CR LF "INSERT" when more
-// than 100 bytes lie ahead of it; otherwise the window waits in the carry-over.
-void SplitWindowed(TMyScript& script, const std::string& path) {
-    constexpr size_t kWindow = 10000;
+// The restore's way: the file streams through one splitter in chunks of 64 KiB.
+void SplitStreamed(Counts& counts, const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) throw std::runtime_error("cannot open " + path);
-    std::string carry;
-    char window[kWindow];
+    kesto::TScriptSplitter splitter;
+    kesto::TScriptStatement statement;
+    std::string chunk(64 * 1024, '\0');
     for (;;) {
-        const size_t length = std::fread(window, 1, kWindow, file);
-        if (length == 0) break;
-        size_t cut = 0;
-        // The last CR LF "INSERT" that ends before the window's last byte.
-        for (size_t end = length >= 8 ? length - 8 : 0; end > 0;) {
-            const auto* cr = static_cast<const char*>(memrchr(window, '\r', end));
-            if (!cr) break;
-            if (std::memcmp(cr, "\r\nINSERT", 8) == 0) {
-                cut = static_cast<size_t>(cr - window);
-                break;
-            }
-            end = static_cast<size_t>(cr - window);
+        if (splitter.Next(statement)) {
+            ++counts.statements;
+            counts.statementBytes += static_cast<int64_t>(statement.Text.size());
+            continue;
         }
-        if (cut > 100) {
-            std::string portion;
-            portion.reserve(carry.size() + cut);
-            portion.append(carry).append(window, cut);
-            carry.clear();
-            RunPortion(script, std::move(portion));
-            std::fseek(file, static_cast<long>(cut) - static_cast<long>(length), SEEK_CUR);
-        } else {
-            carry.append(window, length);
-        }
+        if (splitter.Finished()) break;
+        const size_t length = std::fread(chunk.data(), 1, chunk.size(), file);
+        if (length == 0)
+            splitter.Finish();
+        else
+            splitter.Feed(std::string_view(chunk.data(), length));
     }
-    if (!carry.empty()) RunPortion(script, std::move(carry));
     std::fclose(file);
 }
 
@@ -180,7 +167,7 @@ int main(int argc, char** argv) try {
     if (options.mode == "whole")
         SplitWhole(script, options.file);
     else
-        SplitWindowed(script, options.file);
+        SplitStreamed(counts, options.file);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpuSeconds = CpuSeconds() - cpuStart;
 

@@ -1,6 +1,7 @@
 #include "cli/RestoreCommand.h"
 
 #include "cli/ConnectionSettings.h"
+#include "cli/StandardInputStream.h"
 #include "cli/TerminalProgress.h"
 #include "dump/DumpRestore.h"
 #include "platform/Errors.h"
@@ -17,7 +18,8 @@ namespace {
 
 struct TRestoreSettings {
     TConnectionSettings connection;
-    std::string fileName;
+    std::string fileName; // "-": standard input
+    bool noBatch = false;
 };
 
 // A log reader expects one line per failure: line breaks of the statement become blanks.
@@ -39,23 +41,31 @@ void RunRestore(const TRestoreSettings& settings) {
     connection.Open();
 
     TDumpRestore restore(&connection, false);
+    restore.Batch = !settings.noBatch;
     std::optional<TTerminalProgress> progress;
     if (TTerminalProgress::IsTerminal(STDERR_FILENO)) {
         progress.emplace(STDERR_FILENO);
         restore.OnProgress = [&progress](int percent) { progress->ShowPercent(percent); };
     }
-    restore.OnError = [&progress](TMyScript&, const std::exception& error, std::string sql,
-                                  TErrorAction& action) {
+    restore.OnError = [&progress, &restore](TMyScript&, const std::exception& error, std::string sql,
+                                            TErrorAction& action) {
         if (progress) progress->Erase();
-        std::fprintf(stderr, "kesto: statement failed: %s\n  in: %s\n", OneLine(error.what()).c_str(),
+        std::fprintf(stderr, "kesto: line %lld: %s\n  in: %s\n",
+                     static_cast<long long>(restore.FailedStatementLine()), OneLine(error.what()).c_str(),
                      StatementHead(sql).c_str());
         action = eaContinue;
     };
-    restore.RunFile(settings.fileName);
+    const bool fromStandardInput = settings.fileName == "-";
+    if (fromStandardInput) {
+        TStandardInputStream input;
+        restore.Run(input);
+    } else {
+        restore.RunFile(settings.fileName);
+    }
     if (progress) progress->Erase();
     if (restore.FailedStatements() > 0)
-        throw Error(std::to_string(restore.FailedStatements()) + " statement(s) of " + settings.fileName +
-                    " failed");
+        throw Error(std::to_string(restore.FailedStatements()) + " statement(s) of " +
+                    (fromStandardInput ? std::string("standard input") : settings.fileName) + " failed");
 }
 
 } // namespace
@@ -64,7 +74,13 @@ TCommand AddRestoreCommand(CLI::App& kesto) {
     auto settings = std::make_shared<TRestoreSettings>();
     CLI::App* command = kesto.add_subcommand("restore", "Execute a dump script against a database");
     AddConnectionOptions(*command, settings->connection, DatabaseOption::Optional);
-    command->add_option("FILE", settings->fileName, "Dump script to execute")->required();
+    command
+        ->add_option("FILE", settings->fileName,
+                     "Dump script to execute, plain, gzip or zstd; - reads standard input")
+        ->required();
+    command->add_flag(
+        "--no-batch", settings->noBatch,
+        "Commit every statement on its own instead of row statements in transactions of a few MB");
     return {command, [settings] { RunRestore(*settings); }};
 }
 

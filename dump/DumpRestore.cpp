@@ -1,65 +1,35 @@
 #include "dump/DumpRestore.h"
 
+#include "platform/AsciiCase.h"
+#include "platform/DecompressingStream.h"
+#include "platform/Errors.h"
+#include "platform/ExceptionHandler.h"
 #include "platform/Stream.h"
+#include "platform/mysql/MyConnection.h"
+#include "platform/mysql/MyStatementSender.h"
+#include "script/SQLInfo.h"
 
-#include <algorithm>
-#include <cstring>
-#include <utility>
+#include <cstdio>
+#include <string_view>
 
 namespace kesto {
 namespace {
 
-constexpr std::string_view kInsertLine = "\nINSERT";
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
-// Appended after every portion but the last: a statement of its own when the portion ends
-// between statements, swallowed by the open statement (string, comment, routine body) when it
-// does not. It is never sent to the server.
-constexpr std::string_view kPortionEndMarker = "kesto_portion_end_f3c1";
-
-std::string_view WithoutTrailingBlanks(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32)
-        text.remove_suffix(1);
-    return text;
-}
-
-bool HoldsOnlyBlanks(std::string_view text) {
-    return WithoutTrailingBlanks(text).empty();
-}
-
-// Editors on Windows put a byte-order mark in front of UTF-8 text; sent along, it would stick to
-// the first statement and make it fail.
-int64_t ByteOrderMarkLength(TStream& stream, int64_t size) {
-    if (size < static_cast<int64_t>(kUtf8ByteOrderMark.size())) return 0;
-    char head[3];
-    stream.ReadBuffer(head, sizeof head);
-    return std::string_view(head, sizeof head) == kUtf8ByteOrderMark ? sizeof head : 0;
-}
+// A deadlock makes InnoDB undo the whole transaction; a lock-wait timeout only the statement,
+// unless the server runs with innodb_rollback_on_timeout.
+constexpr unsigned kLockWaitTimeout = 1205;
+constexpr unsigned kDeadlock = 1213;
 
 } // namespace
-
-int64_t FindRestoreCut(std::string_view window) {
-    const auto length = static_cast<int64_t>(window.size());
-    // The last line break whose "INSERT" ends before the window's last byte.
-    for (int64_t at = length - static_cast<int64_t>(kInsertLine.size()) - 1; at >= 0; --at) {
-        const void* found = memrchr(window.data(), '\n', static_cast<size_t>(at) + 1);
-        if (!found) return 0;
-        at = static_cast<const char*>(found) - window.data();
-        if (window.compare(static_cast<size_t>(at), kInsertLine.size(), kInsertLine) != 0) continue;
-        return (at > 0 && window[static_cast<size_t>(at) - 1] == '\r') ? at - 1 : at;
-    }
-    return 0;
-}
 
 TDumpRestore::TDumpRestore(TMyConnection* connection, bool debug) : connection_(connection), debug_(debug) {
     script_.SetConnection(connection_);
     script_.SetDebug(debug_);
-    script_.BeforeExecute = [this](TMyScript&, std::string& sql, bool& omit) {
-        if (!WithoutTrailingBlanks(sql).ends_with(kPortionEndMarker)) return;
-        omit = true;
-        insideMarker_ = true;
-    };
 }
+
+TDumpRestore::~TDumpRestore() = default;
 
 void TDumpRestore::RunFile(const std::string& fileName) {
     TFileStream file(fileName, FileMode::OpenRead);
@@ -68,94 +38,320 @@ void TDumpRestore::RunFile(const std::string& fileName) {
 
 void TDumpRestore::Run(TStream& stream) {
     failedStatements_ = 0;
+    stopped_ = false;
+    batchOpen_ = false;
+    scriptOwnsTransactions_ = false;
     stream.SetPosition(0);
-    inputSize_ = stream.Size();
-    int64_t offset = ByteOrderMarkLength(stream, inputSize_);
+    TDecompressingStream input(stream);
+    inputSize_ = input.SourceSize();
+    const bool plain = input.Detected() == TDecompressingStream::Format::Plain;
 
-    std::string carry; // the bytes right before offset that no portion has executed yet
-    std::string window(static_cast<size_t>(kRestoreWindowBytes), '\0');
-    while (offset < inputSize_) {
-        int64_t length = std::min(inputSize_ - offset, kRestoreWindowBytes);
-        stream.SetPosition(offset);
-        stream.ReadBuffer(window.data(), length);
-        const int64_t cut = FindRestoreCut(std::string_view(window.data(), static_cast<size_t>(length)));
-        if (cut > kRestoreMinimumCut) {
-            const int64_t portionStart = offset - static_cast<int64_t>(carry.size());
-            std::string portion = std::move(carry);
-            portion.append(window.data(), static_cast<size_t>(cut));
-            const size_t portionLength = portion.size();
-            const TPortionResult result = RunPortion(std::move(portion), portionStart, false);
-            carry.clear();
-            // A statement still open at the cut is executed whole with the text that follows.
-            if (result.endsInsideStatement) {
-                const auto from = static_cast<size_t>(result.unfinishedOffset);
-                carry.assign(script_.Text(), from, portionLength - from);
-            }
-            length = cut;
-        } else {
-            carry.append(window.data(), static_cast<size_t>(length));
+    TScriptSplitter splitter;
+    if (!connection_) throw DatabaseError("Connection is not defined");
+    splitter.SetCharset(connection_->Options.Charset);
+    sender_ = std::make_unique<TMyStatementSender>(*connection_);
+    // Scripts put several statements in one text under another terminator, as the stock client
+    // sends them.
+    sender_->SetMultiStatements(true);
+    if (Batch) {
+        try {
+            rollbackOnTimeout_ = connection_->FirstColumn("SELECT @@innodb_rollback_on_timeout") ==
+                                 std::vector<std::string>{"1"};
+        } catch (const DatabaseError&) {
+            rollbackOnTimeout_ = false; // a server without InnoDB
         }
-        offset += length;
     }
-    if (carry.empty()) return;
-    const int64_t lastStart = offset - static_cast<int64_t>(carry.size());
-    RunPortion(std::move(carry), lastStart, true);
+
+    std::string chunk(static_cast<size_t>(kRestoreChunkBytes), '\0');
+    int64_t skipped = 0; // the byte-order mark, not fed to the splitter
+    bool first = true;
+    TScriptStatement statement;
+    try {
+        while (!stopped_) {
+            if (splitter.Next(statement)) {
+                const int64_t consumed = plain ? statement.EndOffset + skipped : input.SourcePosition();
+                Execute(statement, consumed);
+                if (MayChangeSqlMode(statement)) FollowSqlMode(splitter);
+                continue;
+            }
+            if (splitter.Finished()) break;
+            const int64_t read = input.Read(chunk.data(), kRestoreChunkBytes);
+            if (read <= 0) {
+                splitter.Finish();
+                continue;
+            }
+            std::string_view bytes(chunk.data(), static_cast<size_t>(read));
+            // Editors on Windows put a byte-order mark in front of UTF-8 text; sent along, it
+            // would stick to the first statement and make it fail.
+            if (first && bytes.starts_with(kUtf8ByteOrderMark)) {
+                bytes.remove_prefix(kUtf8ByteOrderMark.size());
+                skipped = static_cast<int64_t>(kUtf8ByteOrderMark.size());
+            }
+            first = false;
+            splitter.Feed(bytes);
+        }
+        SendPack();
+        Complete();
+        if (!stopped_) CloseBatch();
+    } catch (...) {
+        CleanUp();
+        throw;
+    }
+    CleanUp();
 }
 
-TDumpRestore::TPortionResult TDumpRestore::RunPortion(std::string portion, int64_t streamOffset, bool last) {
-    const auto portionLength = static_cast<int64_t>(portion.size());
-    if (OnPortion) OnPortion(streamOffset, portionLength);
-    if (!last) {
-        portion += '\n';
-        portion += kPortionEndMarker;
+bool TDumpRestore::MayChangeSqlMode(const TScriptStatement& statement) {
+    if (statement.Kind == TStatementKind::Rows) return false;
+    const std::string& text = statement.Text;
+    static constexpr std::string_view kName = "sql_mode";
+    for (size_t at = 0; at + kName.size() <= text.size(); ++at)
+        if (SameTextIgnoringCase(std::string_view(text).substr(at, kName.size()), kName)) return true;
+    return false;
+}
+
+void TDumpRestore::FollowSqlMode(TScriptSplitter& splitter) {
+    // The statement's result must be in before the next statement is cut: under
+    // NO_BACKSLASH_ESCAPES a backslash before a closing quote ends nothing, as the server reads
+    // it (routines recorded under that mode hold such strings).
+    SendPack();
+    Complete();
+    splitter.SetBackslashEscapes(connection_->ServerTakesBackslashEscapes());
+}
+
+bool TDumpRestore::RollsBackTransaction(const DatabaseError& error) const {
+    return error.Code() == kDeadlock || (error.Code() == kLockWaitTimeout && rollbackOnTimeout_);
+}
+
+void TDumpRestore::TPack::Clear() {
+    text.clear();
+    members.clear();
+    inBatch = false;
+}
+
+void TDumpRestore::TPack::Add(const std::string& statement, int64_t line) {
+    // A row statement never ends inside a line comment (its terminator would have been in the
+    // comment), so ";" after it ends it for the server too.
+    if (!text.empty()) text += ";\n";
+    members.push_back({text.size(), statement.size(), line});
+    text += statement;
+}
+
+void TDumpRestore::Execute(const TScriptStatement& statement, int64_t consumed) {
+    switch (statement.Kind) {
+    case TStatementKind::Delimiter:
+        SendPack();
+        Complete(); // progress stays in order
+        ReportProgress(consumed);
+        return;
+    case TStatementKind::Source:
+        // The server knows no such command, and reading the files a script names is the stock
+        // client's business: the line is reported and the rest of the script goes on.
+        Refuse(statement, consumed,
+               "\"source\" is a command of the stock client; the file it names was not read");
+        return;
+    default:
+        break;
     }
-    script_.SetText(std::move(portion));
+    if (statement.OpenQuote != 0) {
+        // The input was cut inside a string: what stands before the cut is not the statement.
+        Refuse(statement, consumed,
+               "The script ends inside a quoted string; its last statement was not executed");
+        return;
+    }
+    ApplyBatching(statement);
+    if (stopped_) return;
 
-    bool aborted = false;
-    TOnErrorEvent handler = OnError;
-    script_.OnError = [&](TMyScript& sender, const std::exception& error, std::string sql,
-                          TErrorAction& action) {
-        ++failedStatements_;
-        if (handler) handler(sender, error, std::move(sql), action);
-        aborted = action == eaAbort;
-    };
+    const bool rowsInBatch = batchOpen_ && statement.Kind == TStatementKind::Rows;
+    if (!rowsInBatch || static_cast<int64_t>(pack_.text.size() + statement.Text.size()) > kRestorePackBytes)
+        SendPack();
+    if (stopped_) return;
+    pack_.Add(statement.Text, statement.Line);
+    pack_.consumed = consumed;
+    pack_.inBatch = rowsInBatch;
+    if (rowsInBatch) {
+        batch_.push_back({statement.Text, statement.Line});
+        batchBytes_ += static_cast<int64_t>(statement.Text.size());
+    }
+    // Anything but a row statement, and a full pack, goes at once: the server works on it while
+    // the next statements are found.
+    if (!rowsInBatch || static_cast<int64_t>(pack_.text.size()) >= kRestorePackBytes) SendPack();
+}
 
-    TPortionResult result;
-    int64_t statementStart = 0;
-    bool markerSeen = false;
-    insideMarker_ = false;
-    while (true) {
-        statementStart = script_.ScanOffset();
-        if (!script_.ExecuteNextStatement()) break;
-        if (insideMarker_) {
-            markerSeen = true;
-            const std::string_view rest =
-                std::string_view(script_.Text()).substr(static_cast<size_t>(statementStart));
-            // The marker stands alone only when the text before it closed its last statement.
-            if (WithoutTrailingBlanks(rest) != kPortionEndMarker) {
-                result.endsInsideStatement = true;
-                result.unfinishedOffset = statementStart;
+void TDumpRestore::Refuse(const TScriptStatement& statement, int64_t consumed, const char* reason) {
+    SendPack();
+    Complete();
+    if (stopped_) return;
+    Fail(statement.Text, statement.Line, Error(reason));
+    ReportProgress(consumed);
+}
+
+void TDumpRestore::ApplyBatching(const TScriptStatement& statement) {
+    if (!Batch || scriptOwnsTransactions_) return;
+    switch (statement.Kind) {
+    case TStatementKind::Rows:
+        if (!batchOpen_)
+            OpenBatch();
+        else if (batchBytes_ >= BatchBytes)
+            CommitBatch();
+        return;
+    case TStatementKind::Transaction:
+        CloseBatch();
+        scriptOwnsTransactions_ = true;
+        return;
+    default:
+        CloseBatch();
+        return;
+    }
+}
+
+void TDumpRestore::SendPack() {
+    if (pack_.Empty()) return;
+    Complete();
+    if (stopped_) {
+        pack_.Clear();
+        return;
+    }
+    std::swap(pack_, inFlight_);
+    pack_.Clear();
+    if (debug_) std::fprintf(stderr, "SQL: %s\n", inFlight_.text.c_str());
+    try {
+        sender_->Send(inFlight_.text);
+    } catch (const DatabaseError& error) {
+        // Nothing of it reached the server: every statement of it fails, in order.
+        for (size_t i = 0; i < inFlight_.members.size() && !stopped_; ++i)
+            Fail(inFlight_.StatementText(i), inFlight_.members[i].line, error);
+        ReportProgress(inFlight_.consumed);
+        inFlight_.Clear();
+    }
+}
+
+void TDumpRestore::Complete() {
+    while (!inFlight_.Empty()) {
+        int64_t succeeded = 0;
+        try {
+            sender_->Finish(&succeeded);
+            ReportProgress(inFlight_.consumed);
+            inFlight_.Clear();
+            return;
+        } catch (const DatabaseError& error) {
+            if (inFlight_.inBatch && batchOpen_ && RollsBackTransaction(error)) {
+                inFlight_.Clear();
+                RedoBatch();
+                return;
             }
-            break;
+            const auto failed = static_cast<size_t>(succeeded);
+            Fail(inFlight_.StatementText(failed), inFlight_.members[failed].line, error);
+            if (stopped_) {
+                inFlight_.Clear();
+                return;
+            }
+            // The server ran none of the statements after the failing one: they go again.
+            TPack rest;
+            for (size_t i = failed + 1; i < inFlight_.members.size(); ++i)
+                rest.Add(std::string(inFlight_.StatementText(i)), inFlight_.members[i].line);
+            rest.consumed = inFlight_.consumed;
+            rest.inBatch = inFlight_.inBatch;
+            inFlight_ = std::move(rest);
+            if (inFlight_.Empty()) {
+                ReportProgress(inFlight_.consumed);
+                return;
+            }
+            if (debug_) std::fprintf(stderr, "SQL: %s\n", inFlight_.text.c_str());
+            sender_->Send(inFlight_.text);
         }
-        ReportProgress(streamOffset + script_.ScanOffset());
     }
-    script_.OnError = nullptr;
+}
 
-    if (!last && !markerSeen && !aborted) {
-        // The marker vanished into an open comment: keep the text after the last statement.
-        const std::string_view rest = std::string_view(script_.Text())
-                                          .substr(static_cast<size_t>(statementStart),
-                                                  static_cast<size_t>(portionLength - statementStart));
-        result.endsInsideStatement = !HoldsOnlyBlanks(rest);
-        result.unfinishedOffset = statementStart;
+void TDumpRestore::RunAtOnce(const std::string& sql) {
+    SendPack();
+    Complete();
+    if (debug_) std::fprintf(stderr, "SQL: %s\n", sql.c_str());
+    sender_->Send(sql);
+    sender_->Finish();
+}
+
+void TDumpRestore::OpenBatch() {
+    RunAtOnce("SET autocommit=0");
+    batchOpen_ = true;
+    batchBytes_ = 0;
+    batch_.clear();
+}
+
+void TDumpRestore::CommitBatch() {
+    RunAtOnce("COMMIT");
+    batchBytes_ = 0;
+    batch_.clear();
+}
+
+void TDumpRestore::CloseBatch() {
+    if (!batchOpen_) return;
+    RunAtOnce("SET autocommit=1"); // commits the open transaction
+    batchOpen_ = false;
+    batchBytes_ = 0;
+    batch_.clear();
+}
+
+void TDumpRestore::RedoBatch() {
+    // The server undid every statement of the batch: each runs again, now under autocommit, and
+    // fails alone if it fails again. Those still waiting to be sent are among them.
+    std::vector<TBatchedStatement> batch = std::move(batch_);
+    batch_.clear();
+    pack_.Clear();
+    batchOpen_ = false;
+    batchBytes_ = 0;
+    RunAtOnce("SET autocommit=1");
+    for (const TBatchedStatement& statement : batch) {
+        if (stopped_) return;
+        try {
+            RunAtOnce(statement.text);
+        } catch (const DatabaseError& error) {
+            Fail(statement.text, statement.line, error);
+        }
     }
-    return result;
+}
+
+void TDumpRestore::Fail(std::string_view text, int64_t line, const std::exception& error) {
+    ++failedStatements_;
+    failedLine_ = line;
+    TErrorAction action = eaException;
+    if (OnError) OnError(script_, error, std::string(TrimControls(text)), action);
+    switch (action) {
+    case eaAbort:
+        stopped_ = true;
+        return;
+    case eaFail:
+        stopped_ = true;
+        if (const auto* database = dynamic_cast<const DatabaseError*>(&error)) throw *database;
+        throw Error(error.what());
+    case eaException:
+        HandleException(error);
+        return;
+    case eaContinue:
+        return;
+    }
 }
 
 void TDumpRestore::ReportProgress(int64_t consumed) {
     if (!OnProgress || inputSize_ <= 0) return;
     OnProgress(static_cast<int>(static_cast<double>(consumed) * (100.0 / static_cast<double>(inputSize_))));
+}
+
+void TDumpRestore::CleanUp() noexcept {
+    if (!sender_) return;
+    sender_->Drain();
+    pack_.Clear();
+    inFlight_.Clear();
+    try {
+        if (batchOpen_) RunAtOnce("SET autocommit=1");
+    } catch (...) {
+    }
+    batchOpen_ = false;
+    batch_.clear();
+    try {
+        sender_->SetMultiStatements(false);
+    } catch (...) {
+    }
+    sender_.reset();
 }
 
 } // namespace kesto

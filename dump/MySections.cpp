@@ -26,6 +26,16 @@ bool IsAscii(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+// The name as a LIKE pattern that matches only itself: "_" and "%" are wildcards.
+std::string LikeLiteral(const std::string& name) {
+    std::string pattern;
+    for (char c : name) {
+        if (c == '_' || c == '%' || c == '\\') pattern += '\\';
+        pattern += c;
+    }
+    return pattern;
+}
+
 } // namespace
 
 void TMyDumpProcessor::DumpObjects(const std::string& query) {
@@ -115,7 +125,7 @@ void TMyDumpProcessor::DumpTriggers() {
         for (int i = 0; i < count; ++i) {
             std::string table = WithoutDatabase(tables[static_cast<size_t>(i)]);
             ReportProgress(table, i, count, 0);
-            DumpTriggerRows("SHOW TRIGGERS LIKE " + connection.QuoteString(table));
+            DumpTriggerRows("SHOW TRIGGERS LIKE " + connection.QuoteString(LikeLiteral(table)), table);
             EmitLine("");
         }
         return;
@@ -130,20 +140,30 @@ void TMyDumpProcessor::DumpTriggers() {
     }
 }
 
-void TMyDumpProcessor::DumpTriggerRows(const std::string& showTriggers) {
-    // The statements as stored, in the bytes of their recorded client character set; the names
-    // for the lines outside the recorded settings (banner, drop) in the script's own, read again
-    // only where a name is not plain ASCII (the statement scans every table of the database).
+void TMyDumpProcessor::DumpTriggerRows(const std::string& showTriggers, const std::string& onlyTable) {
+    // The statements as stored, in the bytes of their recorded client character set; names and
+    // tables for the lines outside the recorded settings (banner, drop) and for the table filter
+    // in the script's own, read again only where one is not plain ASCII (the statement scans
+    // every table of the database).
     const auto rows = ReadStoredTexts(Connection(), showTriggers);
     if (rows.empty()) return;
-    std::vector<std::string> names;
-    for (const auto& row : rows)
+    std::vector<std::string> names, tables;
+    for (const auto& row : rows) {
         names.push_back(row.values.at(0));
-    if (!std::all_of(names.begin(), names.end(), IsAscii)) names = Connection().FirstColumn(showTriggers);
+        tables.push_back(row.values.at(2));
+    }
+    if (!std::all_of(names.begin(), names.end(), IsAscii) ||
+        !std::all_of(tables.begin(), tables.end(), IsAscii))
+        ReadNamesAndTables(showTriggers, names, tables);
     if (names.size() != rows.size()) throw Error("The triggers changed while they were dumped");
+    std::vector<size_t> kept;
+    for (size_t i = 0; i < rows.size(); ++i)
+        // The pattern compares without regard to letter case: t also finds T's triggers.
+        if (onlyTable.empty() || tables[i] == onlyTable) kept.push_back(i);
+    if (kept.empty()) return;
     const auto& options = Dump().Options();
     EmitLine("DELIMITER $$");
-    for (size_t i = 0; i < rows.size(); ++i) {
+    for (size_t i : kept) {
         const TCatalogueRow& row = rows[i];
         if (options.GenerateHeader) EmitFormatted("-- \r\n-- Trigger  %s\r\n-- \r\n\r\n", names[i]);
         // Names pass the script's quoting rule, so a table like `order details` still works.
@@ -156,6 +176,21 @@ void TMyDumpProcessor::DumpTriggerRows(const std::string& showTriggers) {
         EmitLine("");
     }
     EmitLine("DELIMITER ;");
+}
+
+void TMyDumpProcessor::ReadNamesAndTables(const std::string& showTriggers, std::vector<std::string>& names,
+                                          std::vector<std::string>& tables) {
+    names.clear();
+    tables.clear();
+    TMyQuery q(&Connection());
+    q.UseBinaryProtocol = false;
+    q.SQL = showTriggers;
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+        names.push_back(q.Field(0).AsString());
+        tables.push_back(q.Field(2).AsString());
+    }
+    q.Close();
 }
 
 void TMyDumpProcessor::DumpEvents() {

@@ -36,6 +36,7 @@ class TCustomMyDumpProcessor : public TDADumpProcessor {
     TMyConnection& Connection() const;
     TMyDump& Dump() const { return *dump_; }
     bool AnyTableSection() const { return tables_ || data_ || views_; }
+    bool WritesHistory() const;
 
     void DumpTablesAndViews(const std::string& query);
     bool IsViewName(const std::string& name, const std::vector<std::string>* names);
@@ -91,7 +92,11 @@ class TMyDumpProcessor : public TCustomMyDumpProcessor {
 
   private:
     void DumpRoutine(const std::string& name);
-    void DumpTriggerRows(const std::string& showTriggers);
+    // onlyTable: keep the rows of this table only (empty: every row).
+    void DumpTriggerRows(const std::string& showTriggers, const std::string& onlyTable = "");
+    // Columns 1 and 3 (trigger and table) of SHOW TRIGGERS in the connection's character set.
+    void ReadNamesAndTables(const std::string& showTriggers, std::vector<std::string>& names,
+                            std::vector<std::string>& tables);
     void DumpEvent(const std::string& name);
     // The settings the object was created under, its head line (when not empty) and CREATE text,
     // and the script's settings again; every statement ends in " $$".

@@ -81,7 +81,6 @@ size_t TMyParser::ScanToClosingQuote(size_t bodyStart, char quote) const {
     size_t from = bodyStart;
     if (from >= size) return size;
     size_t quotePos = nextQuote(from);
-    if (!backslashEscapes_) return quotePos;
     for (;;) {
         const auto* backslash = static_cast<const char*>(std::memchr(s + from, '\\', quotePos - from));
         if (!backslash) return quotePos;
@@ -98,9 +97,10 @@ bool TMyParser::IsIdentQuote(unsigned char c) const {
 }
 
 bool TMyParser::IsLineComment(size_t pos) const {
-    // "-- " counts only when some character follows the blank.
+    // As for the server: "--" followed by a blank, a control character or the end of the text.
     if (text_[pos] == '#') return true;
-    return text_[pos] == '-' && pos + 3 < text_.size() && text_[pos + 1] == '-' && text_[pos + 2] == ' ';
+    return text_[pos] == '-' && pos + 1 < text_.size() && text_[pos + 1] == '-' &&
+           (pos + 2 == text_.size() || static_cast<unsigned char>(text_[pos + 2]) <= 32);
 }
 
 } // namespace kesto

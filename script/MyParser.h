@@ -1,7 +1,7 @@
 #pragma once
 // The MySQL form of the lexer: "$" is a letter inside words, strings take backslash escapes,
-// backquotes enclose names, and "#" and "-- " begin line comments. It installs the MySQL symbol
-// and keyword tables.
+// backquotes enclose names, and "#", and "--" before a blank or control character, begin line comments. It
+// installs the MySQL symbol and keyword tables.
 
 #include "script/CRParser.h"
 
@@ -26,19 +26,12 @@ class TMyParser final : public TParser {
   public:
     explicit TMyParser(std::string_view text);
 
-    // Off while the session runs under NO_BACKSLASH_ESCAPES: a backslash is then a plain
-    // character in strings, and 'a\' is a whole string.
-    void SetBackslashEscapes(bool on) { backslashEscapes_ = on; }
-
   protected:
     bool IsAlpha(unsigned char c) const override;
     bool IsStringQuote(unsigned char c) const override;
     size_t ScanToClosingQuote(size_t bodyStart, char quote) const override;
     bool IsIdentQuote(unsigned char c) const override;
     bool IsLineComment(size_t pos) const override;
-
-  private:
-    bool backslashEscapes_ = true;
 };
 
 } // namespace kesto

@@ -8,7 +8,6 @@
 #include <utility>
 
 namespace kesto {
-
 TMyScript::TMyScript() {
     lines_.OnChange = [this] {
         if (syncingLines_) return;
@@ -67,23 +66,33 @@ std::string_view TMyScript::ScriptText() const {
 }
 
 bool TMyScript::ExecuteNextStatement() {
-    if (!splitter_) splitter_ = std::make_unique<TStatementSplitter>(ScriptText());
-    scanOffset_ = splitter_->CurrentOffset();
+    if (!splitter_) {
+        splitter_ = std::make_unique<TScriptSplitter>(currentDelimiter_);
+        if (Connection()) splitter_->SetCharset(Connection()->Options.Charset);
+        splitter_->Feed(ScriptText());
+        splitter_->Finish();
+        consumed_ = 0;
+    }
+    scanOffset_ = consumed_;
     splitter_->SetBackslashEscapes(backslashEscapes_);
-    if (!splitter_->FindNext(currentDelimiter_, found_)) {
+    if (!splitter_->Next(found_)) {
         splitter_.reset();
         return false;
     }
-    bool omit = found_.IsDelimiterCommand;
+    // A string the text leaves open is closed: the text is all there is of the statement.
+    if (found_.OpenQuote != 0) found_.Text += found_.OpenQuote;
+    const bool isCommand = found_.Kind == TStatementKind::Delimiter;
+    bool omit = isCommand;
     if (BeforeExecute) BeforeExecute(*this, found_.Text, omit);
-    if (found_.IsDelimiterCommand && !found_.NewDelimiter.empty()) currentDelimiter_ = found_.NewDelimiter;
+    if (isCommand) currentDelimiter_ = splitter_->Delimiter();
+    consumed_ = found_.EndOffset;
     if (!omit && !ExecuteStatement()) {
         splitter_.reset();
         return false;
     }
     if (!omit && Connection()) backslashEscapes_ = Connection()->ServerTakesBackslashEscapes();
     // A handler may have given the script a new text; its scan starts at its beginning.
-    if (splitter_) scanOffset_ = splitter_->CurrentOffset();
+    if (splitter_) scanOffset_ = consumed_;
     return true;
 }
 

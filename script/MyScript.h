@@ -7,7 +7,7 @@
 #include "platform/StringList.h"
 #include "platform/mysql/MyCommand.h"
 #include "script/Macros.h"
-#include "script/StatementSplitter.h"
+#include "script/ScriptSplitter.h"
 
 #include <cstdint>
 #include <exception>
@@ -92,9 +92,10 @@ class TMyScript {
     bool syncingLines_ = false;
     TMacros macros_;
     bool macrosStale_ = false; // rescanned only when someone looks at or needs the macros
-    std::unique_ptr<TStatementSplitter> splitter_;
-    TFoundStatement found_;
+    std::unique_ptr<TScriptSplitter> splitter_;
+    TScriptStatement found_;
     int64_t scanOffset_ = 0;
+    int64_t consumed_ = 0; // the splitter's input consumed by the statements found so far
     std::string currentDelimiter_ = ";";
     // Follows the session's SQL mode as the server reports it after every statement, so a
     // routine recorded under NO_BACKSLASH_ESCAPES is read as the server will read it.

@@ -5,14 +5,14 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libmariadb-dev
+  libmariadb-dev zlib1g-dev libzstd-dev
   qt6-base-dev qt6-translations-l10n
   libgtest-dev libgmock-dev googletest
   libcli11-dev
   mariadb-server mariadb-client
   fonts-wqy-zenhei xvfb imagemagick xdg-utils
   clang libclang-rt-14-dev clang-format
-  time
+  time zstd gzip
 )
 
 missing=()

@@ -54,11 +54,11 @@ TEST(DumpFidelity, DefinitionsAndAccountsComeBackThroughBothRestores) {
     ASSERT_NE(original.find("account kesto_fidelity_user@%"), std::string::npos) << original;
 
     const std::string script = ScratchPath("fidelity.sql");
-    TKestoRun dump =
-        RunKestoOnServer("dump", std::string("--database ") + kDatabase +
-                                     " --objects database,users,procs,tables,data,views,triggers,events"
-                                     " --output " +
-                                     ShellQuoted(script));
+    TKestoRun dump = RunKestoOnServer(
+        "dump", std::string("--database ") + kDatabase +
+                    " --history --objects database,users,procs,tables,data,views,triggers,events"
+                    " --output " +
+                    ShellQuoted(script));
     ASSERT_EQ(dump.exitCode, 0) << dump.err;
 
     struct Restore {

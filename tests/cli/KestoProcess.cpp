@@ -15,10 +15,11 @@ std::string ServerCommandLine(const std::string& command, const std::string& arg
            " " + arguments;
 }
 
-TKestoRun RunShellCommand(const std::string& commandLine) {
+TKestoRun RunShellCommand(const std::string& commandLine, const std::string& inputPath = "/dev/null") {
     const std::string errPath = ScratchPath("stderr");
     TKestoRun run;
-    run.out = RunCommand(commandLine + " 2>" + ShellQuoted(errPath) + " </dev/null", run.exitCode);
+    run.out =
+        RunCommand(commandLine + " 2>" + ShellQuoted(errPath) + " <" + ShellQuoted(inputPath), run.exitCode);
     run.err = ReadFileBytes(errPath);
     std::filesystem::remove(errPath);
     return run;
@@ -32,6 +33,11 @@ TKestoRun RunKesto(const std::string& arguments) {
 
 TKestoRun RunKestoOnServer(const std::string& command, const std::string& arguments) {
     return RunShellCommand(ServerCommandLine(command, arguments));
+}
+
+TKestoRun RunKestoOnServerReading(const std::string& inputPath, const std::string& command,
+                                  const std::string& arguments) {
+    return RunShellCommand(ServerCommandLine(command, arguments), inputPath);
 }
 
 std::string RunKestoOnServerTerminal(const std::string& command, const std::string& arguments) {

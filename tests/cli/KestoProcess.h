@@ -20,6 +20,10 @@ TKestoRun RunKesto(const std::string& arguments);
 // line, its password travels in MYSQL_PWD, as a cron job would pass it.
 TKestoRun RunKestoOnServer(const std::string& command, const std::string& arguments);
 
+// The same with standard input read from the file.
+TKestoRun RunKestoOnServerReading(const std::string& inputPath, const std::string& command,
+                                  const std::string& arguments);
+
 // The same inside a pseudo-terminal; answers everything the terminal showed.
 std::string RunKestoOnServerTerminal(const std::string& command, const std::string& arguments);
 

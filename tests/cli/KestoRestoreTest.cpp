@@ -70,12 +70,34 @@ TEST(KestoRestoreTest, FailingStatementIsReportedAndTheRestGoesOn) {
         "CREATE TABLE a (n INT);\r\nINSERT INTO missing VALUES (1);\r\nINSERT INTO a VALUES (2);\r\n");
     TKestoRun restore = RunKestoOnServer("restore", "--database " + target + " " + ShellQuoted(script));
     EXPECT_EQ(restore.exitCode, 1);
-    EXPECT_NE(restore.err.find("doesn't exist"), std::string::npos) << restore.err;
+    // the line where the statement begins, as the stock client counts it
+    EXPECT_EQ(restore.err.rfind("kesto: line 2: ", 0), 0u) << restore.err;
+    EXPECT_NE(restore.err.find("doesn't exist\n  in: INSERT INTO missing VALUES (1)\n"), std::string::npos)
+        << restore.err;
     EXPECT_EQ(TestServer::Get().Client("SELECT n FROM a;", target), "2\n");
 
     TKestoRun missing = RunKestoOnServer("restore", "--database " + target + " /nonexistent/dump.sql");
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.err.find("/nonexistent/dump.sql"), std::string::npos) << missing.err;
+}
+
+TEST(KestoRestoreTest, StandardInputPlainOrCompressed) {
+    const std::string script = ScratchPath("piped.sql");
+    WriteFileBytes(script, "CREATE TABLE p (n INT);\nINSERT INTO p VALUES (1), (2);\n");
+    struct Case {
+        const char* what;
+        std::string compress; // a command that writes the script to its standard output
+    } cases[] = {{"plain", "cat"}, {"gzip", "gzip -c"}, {"zstd", "zstd -q -c"}};
+    for (const auto& c : cases) {
+        const std::string input = ScratchPath("piped.input");
+        int code = 0;
+        RunCommand(std::string(c.compress) + " < " + ShellQuoted(script) + " > " + ShellQuoted(input), code);
+        ASSERT_EQ(code, 0) << c.what;
+        const std::string target = TestServer::Get().FreshDatabase("kesto_cli_restore_stdin");
+        TKestoRun restore = RunKestoOnServerReading(input, "restore", "--database " + target + " -");
+        EXPECT_EQ(restore.exitCode, 0) << c.what << ": " << restore.err;
+        EXPECT_EQ(TestServer::Get().Client("SELECT SUM(n) FROM p;", target), "3\n") << c.what;
+    }
 }
 
 } // namespace

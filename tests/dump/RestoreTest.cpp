@@ -1,4 +1,4 @@
-// Restore of dump scripts: where the input is cut, that no cut splits a statement, progress,
+// Restore of dump scripts: statements whole whatever the chunks, progress,
 // failing statements, and round trips that must leave the database as the stock client does.
 
 #include "dump/DumpRestore.h"
@@ -12,32 +12,8 @@
 namespace kesto::test {
 namespace {
 
-// ---- where a window is cut ----
-
-struct CutCase {
-    const char* name;
-    std::string window;
-    int64_t cut;
-};
-
 std::string Pad(size_t n) {
     return std::string(n, 'x');
-}
-
-TEST(RestoreCut, FindsTheLastLineBeginningWithInsert) {
-    const std::vector<CutCase> cases{
-        {"none", "SELECT 1;\r\nSELECT 2;\r\n", 0},
-        {"crlf counts the bytes ahead of the cr", Pad(10) + "\r\nINSERT x", 10},
-        {"bare lf", Pad(10) + "\nINSERT x", 10},
-        {"the last of several", Pad(5) + "\r\nINSERT a\r\n" + Pad(20) + "\nINSERT b", 37},
-        {"lower case is no cut", Pad(10) + "\r\ninsert x", 0},
-        {"insert at the very start has no line break", "INSERT x" + Pad(20), 0},
-        {"an occurrence reaching the last byte is not seen", Pad(10) + "\r\nINSERT", 0},
-        {"one byte more is enough", Pad(10) + "\r\nINSERT ", 10},
-        {"an earlier one is taken instead", Pad(3) + "\nINSERT y" + Pad(4) + "\nINSERT", 3},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(FindRestoreCut(c.window), c.cut) << c.name;
 }
 
 // ---- restores against the server ----
@@ -46,62 +22,39 @@ TEST(Restore, EmptyStreamExecutesNothingAndReportsNoProgress) {
     RestoreFixture f("restore_empty");
     f.Restore("");
     EXPECT_TRUE(f.progress.empty());
-    EXPECT_TRUE(f.portions.empty());
     EXPECT_EQ(f.restore->FailedStatements(), 0);
 }
 
-TEST(Restore, SmallFileIsOnePortionWithProgressAfterEveryStatement) {
+TEST(Restore, ProgressAfterEveryStatementIsTheShareOfTheInputConsumed) {
     RestoreFixture f("restore_small");
     const std::string script = "CREATE TABLE t (n INT);\r\nSET @a = 1;\r\nSELECT 1;\r\n";
     f.Restore(script);
-    EXPECT_EQ(f.portions, (std::vector<Portion>{{0, static_cast<int64_t>(script.size())}}));
     // 23, 36 and 47 of 49 bytes consumed: a statement counts up to its terminator
     EXPECT_EQ(f.progress, (std::vector<int>{46, 73, 95}));
 }
 
-TEST(Restore, WindowIsCutOnlyWhenMoreThanAHundredBytesLieAhead) {
-    for (size_t ahead : {100u, 101u}) {
-        RestoreFixture f("restore_cut_" + std::to_string(ahead));
-        std::string head = "CREATE TABLE t (n INT);\r\n";
-        head += "SELECT '" + Pad(ahead - head.size() - 10) + "';";
-        ASSERT_EQ(head.size(), ahead);
-        const std::string script = head + "\r\nINSERT INTO t VALUES (1);\r\n";
-        f.Restore(script);
-        const auto size = static_cast<int64_t>(script.size());
-        if (ahead == 100)
-            EXPECT_EQ(f.portions, (std::vector<Portion>{{0, size}})) << "not cut";
-        else
-            EXPECT_EQ(f.portions, (std::vector<Portion>{{0, 101}, {101, size - 101}})) << "cut";
-        EXPECT_EQ(f.Query("SELECT COUNT(*) FROM t"), "1");
-    }
-}
-
-TEST(Restore, FileWithBareLineFeedsIsCutAtItsInsertLines) {
+TEST(Restore, FileWithBareLineFeedsIsRestored) {
     RestoreFixture f("restore_lf");
     std::string script = "CREATE TABLE t (n INT, s VARCHAR(100));\n";
     for (int i = 0; i < 2000; ++i)
         script += "INSERT INTO t VALUES (" + std::to_string(i) + ", '" + Pad(40) + "');\n";
     f.Restore(script);
-    ASSERT_GT(f.portions.size(), 5u);
-    for (const auto& portion : f.portions)
-        EXPECT_LE(portion.length, kRestoreWindowBytes);
     EXPECT_EQ(f.Query("SELECT COUNT(*) FROM t"), "2000");
     EXPECT_EQ(f.progress.back(), 99) << "all but the last line feed";
 }
 
-TEST(Restore, StatementLongerThanAWindowIsExecutedWhole) {
+TEST(Restore, StatementLongerThanAChunkIsExecutedWhole) {
     RestoreFixture f("restore_long");
     std::string insert = "INSERT INTO t VALUES (0, '" + Pad(10) + "')";
-    for (int i = 1; i < 1000; ++i)
+    for (int i = 1; i < 3000; ++i)
         insert += ",\r\n  (" + std::to_string(i) + ", '" + Pad(30) + "')";
     insert += ";\r\n";
     const std::string script =
         "CREATE TABLE t (n INT, s VARCHAR(100));\r\n" + insert + insert + "SELECT 1;\r\n";
     f.Restore(script);
     EXPECT_EQ(f.restore->FailedStatements(), 0);
-    EXPECT_EQ(f.Query("SELECT COUNT(*) FROM t"), "2000");
-    ASSERT_GE(f.portions.size(), 2u);
-    EXPECT_GT(f.portions[0].length, kRestoreWindowBytes);
+    ASSERT_GT(insert.size(), static_cast<size_t>(kRestoreChunkBytes));
+    EXPECT_EQ(f.Query("SELECT COUNT(*) FROM t"), "6000");
 }
 
 TEST(Restore, MultiLineStringWithALineBeginningWithInsertIsRestoredIntact) {
@@ -120,7 +73,7 @@ TEST(Restore, MultiLineStringWithALineBeginningWithInsertIsRestoredIntact) {
     }
 }
 
-TEST(Restore, OpenCommentAndRoutineBodyAtACutAreCarriedOver) {
+TEST(Restore, CommentAndRoutineBodyHoldingInsertLinesStayWhole) {
     struct Case {
         const char* name;
         std::string script;
@@ -138,20 +91,17 @@ TEST(Restore, OpenCommentAndRoutineBodyAtACutAreCarriedOver) {
         f.Restore(c.script);
         EXPECT_EQ(f.restore->FailedStatements(), 0) << c.name << ": " << testing::PrintToString(f.errors);
         EXPECT_EQ(f.Query("SELECT COUNT(*) FROM t"), "1") << c.name;
-        EXPECT_EQ(f.portions.size(), 2u) << c.name << ": cut inside the statement";
     }
 }
 
-TEST(Restore, DelimiterCarriesFromOnePortionToTheNext) {
+TEST(Restore, DelimiterHoldsAcrossChunksAndTwoStatementsBehindOneTerminatorBothRun) {
     RestoreFixture f("restore_delimiter");
-    std::string script = "CREATE TABLE t (n INT);\r\nDELIMITER $$\r\nSELECT '" + Pad(200) + "' $$\r\n";
+    std::string script = "CREATE TABLE t (n INT);\r\nDELIMITER $$\r\nSELECT '" + Pad(100000) + "' $$\r\n";
     script += "INSERT INTO t VALUES (1); INSERT INTO t VALUES (2) $$\r\nDELIMITER ;\r\nINSERT INTO t VALUES "
               "(3);\r\n";
     f.Restore(script);
-    EXPECT_GE(f.portions.size(), 2u);
-    EXPECT_EQ(f.restore->FailedStatements(), 1)
-        << "two statements behind one terminator are one bad statement";
-    EXPECT_EQ(f.Query("SELECT GROUP_CONCAT(n) FROM t"), "3");
+    EXPECT_EQ(f.restore->FailedStatements(), 0) << testing::PrintToString(f.errors);
+    EXPECT_EQ(f.Query("SELECT GROUP_CONCAT(n ORDER BY n) FROM t"), "1,2,3");
 }
 
 TEST(Restore, ByteOrderMarkIsSkipped) {
@@ -180,7 +130,9 @@ TEST(Restore, StringsFollowTheSessionsBackslashMode) {
     f.Restore("CREATE TABLE t (s VARCHAR(10));\r\n"
               "SET sql_mode = 'NO_BACKSLASH_ESCAPES';\r\n"
               "INSERT INTO t VALUES ('a\\');\r\n"
-              "INSERT INTO t VALUES ('b\\'), ('c''\\');\r\n"
+              "DELIMITER $$\r\n"
+              "INSERT INTO t VALUES ('b\\'), ('c''\\') $$\r\n"
+              "DELIMITER ;\r\n"
               "SET sql_mode = '';\r\n"
               "INSERT INTO t VALUES ('d\\'');\r\n");
     EXPECT_EQ(f.errors, std::vector<std::string>{});
@@ -197,10 +149,14 @@ TEST(Restore, BadInputFailsClearly) {
         binary += static_cast<char>((i * 7919) % 256);
     EXPECT_THROW(f.Restore(binary), Error);
 
-    // A dump cut off inside a statement: that statement fails, the ones before it stay done.
-    f.Restore("CREATE TABLE t (n INT);\r\nINSERT INTO t VALUES (1);\r\nINSERT INTO t VALUES (2), ('");
+    // A dump cut off inside a string: that statement is not executed and counts as failed, the
+    // ones before it stay done.
+    f.Restore("CREATE TABLE t (n INT);\r\nINSERT INTO t VALUES (1);\r\nUPDATE t SET n = 5 WHERE n = ('2');"
+              "\r\nUPDATE t SET n = 3, note = 'cut here;\r\nWHERE n = 2");
     EXPECT_EQ(f.restore->FailedStatements(), 1);
-    EXPECT_EQ(f.Query("SELECT COUNT(*) FROM t"), "1");
+    ASSERT_EQ(f.errors.size(), 1u);
+    EXPECT_NE(f.errors[0].find("inside a quoted string"), std::string::npos) << f.errors[0];
+    EXPECT_EQ(f.Query("SELECT GROUP_CONCAT(n) FROM t"), "1");
 }
 
 // ---- round trips ----

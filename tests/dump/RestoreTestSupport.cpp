@@ -13,7 +13,6 @@ RestoreFixture::RestoreFixture(const std::string& database) {
     connection = server.NewConnection(database);
     connection->Open();
     restore = std::make_unique<TDumpRestore>(connection.get(), false);
-    restore->OnPortion = [this](int64_t offset, int64_t length) { portions.push_back({offset, length}); };
     restore->OnProgress = [this](int percent) { progress.push_back(percent); };
     restore->OnError = [this](TMyScript&, const std::exception& e, std::string, TErrorAction& action) {
         errors.emplace_back(e.what());
@@ -22,7 +21,6 @@ RestoreFixture::RestoreFixture(const std::string& database) {
 }
 
 void RestoreFixture::Restore(const std::string& script) {
-    portions.clear();
     progress.clear();
     errors.clear();
     TMemoryStream stream(script);
@@ -69,7 +67,7 @@ DELIMITER ;
 )SQL";
 
 std::string Snapshot(const std::string& database, SnapshotScope scope) {
-    std::string objects = " --routines --triggers";
+    std::string objects = " --routines --triggers --events";
     if (scope == SnapshotScope::TablesAndRows) {
         objects = " --skip-triggers";
         const std::string views = TestServer::Get().Client(

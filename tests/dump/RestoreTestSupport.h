@@ -1,5 +1,5 @@
 #pragma once
-// What the restore tests share: a restore into a fresh database that records its portions,
+// What the restore tests share: a restore into a fresh database that records its
 // progress and failures, a sample database, and a comparable snapshot of a database.
 
 #include "dump/DumpRestore.h"
@@ -13,12 +13,6 @@
 
 namespace kesto::test {
 
-struct Portion {
-    int64_t offset;
-    int64_t length;
-    bool operator==(const Portion&) const = default;
-};
-
 struct RestoreFixture {
     // Drops and creates the database and connects to it.
     explicit RestoreFixture(const std::string& database);
@@ -30,7 +24,6 @@ struct RestoreFixture {
 
     std::unique_ptr<TMyConnection> connection;
     std::unique_ptr<TDumpRestore> restore;
-    std::vector<Portion> portions;
     std::vector<int> progress;
     std::vector<std::string> errors; // the server's messages
 };

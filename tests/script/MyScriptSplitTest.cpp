@@ -3,6 +3,7 @@
 
 #include "platform/Errors.h"
 #include "platform/ExceptionHandler.h"
+#include "script/CRParser.h"
 #include "script/MyScript.h"
 
 #include <gtest/gtest.h>
@@ -78,8 +79,9 @@ TEST(MyScriptSplit, DelimiterCommands) {
         {"delimiter //\r\nSELECT 1//\r\ndelimiter ;\r\nSELECT 2;",
          {"!delimiter //", "SELECT 1", "!delimiter ;", "SELECT 2"},
          ";"},
+        // the terminator's bytes end a statement wherever they stand, as for the stock client
         {"DELIMITER $$\nSELECT 1 $$\nSELECT END$$ x $$",
-         {"!DELIMITER $$", "SELECT 1 ", "SELECT END$$ x "},
+         {"!DELIMITER $$", "SELECT 1 ", "SELECT END", "x "},
          "$$"},
         {"DELIMITER $$;", {"!DELIMITER $$"}, "$$"},
         {"DELIMITER ;", {"!DELIMITER ;"}, ";"},
@@ -97,7 +99,7 @@ TEST(MyScriptSplit, DelimiterCommands) {
         {"DELIMITER /*x*/ \nSELECT 1 /*x*/", {"!DELIMITER /*x*/", "SELECT 1 "}, "/*x*/"},
         {"DELIMITER go\nSELECT 1 go SELECT 2 GO go", {"!DELIMITER go", "SELECT 1 ", "SELECT 2 GO "}, "go"},
         {"DELIMITER $$\nDELIMITER ;$$SELECT 1;", {"!DELIMITER $$", "!DELIMITER ;", "SELECT 1"}, ";"},
-        {"DELIMITER $$\nSELECT 1 $ $SELECT 2", {"!DELIMITER $$", "SELECT 1 $ ", "SELECT 2"}, "$$"},
+        {"DELIMITER $$\nSELECT 1 $ $SELECT 2", {"!DELIMITER $$", "SELECT 1 $ $SELECT 2"}, "$$"},
     };
     for (const auto& c : cases) {
         TMyScript script;
@@ -120,16 +122,14 @@ TEST(MyScriptSplit, RoutineBodies) {
         std::string text;
         Statements statements;
     } cases[] = {
+        // a body ends at the ";" after its END; the "/" after it ends an empty statement
         {"CREATE PROCEDURE p() BEGIN SELECT 1; SELECT 2; END;\r\n/\r\nSELECT 3;",
-         {"CREATE PROCEDURE p() BEGIN SELECT 1; SELECT 2; END;\r\n", "SELECT 3"}},
+         {"CREATE PROCEDURE p() BEGIN SELECT 1; SELECT 2; END", "SELECT 3"}},
         {"create /* c */ function f() returns int begin return 1; end;\n/",
-         {"create /* c */ function f() returns int begin return 1; end;\n"}},
-        {"CREATE TRIGGER t BEFORE INSERT ON x FOR EACH ROW SET @a = 1; SET @b = 2;",
-         {"CREATE TRIGGER t BEFORE INSERT ON x FOR EACH ROW SET @a = 1; SET @b = 2;"}},
-        // a definer clause keeps the mode off
+         {"create /* c */ function f() returns int begin return 1; end"}},
         {"CREATE DEFINER=`u`@`%` PROCEDURE p() BEGIN SELECT 1; END;",
-         {"CREATE DEFINER=`u`@`%` PROCEDURE p() BEGIN SELECT 1", "END"}},
-        {"SELECT 1; CREATE PROCEDURE p() SELECT 2;", {"SELECT 1", "CREATE PROCEDURE p() SELECT 2;"}},
+         {"CREATE DEFINER=`u`@`%` PROCEDURE p() BEGIN SELECT 1; END"}},
+        {"SELECT 1; CREATE PROCEDURE p() SELECT 2;", {"SELECT 1", "CREATE PROCEDURE p() SELECT 2"}},
         {"SELECT 1\r\n/", {"SELECT 1\r\n"}},
         {"SELECT 4 /2;", {"SELECT 4 /2"}},
         {"SELECT 4\n /2;", {"SELECT 4\n /2"}},

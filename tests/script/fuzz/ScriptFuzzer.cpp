@@ -1,11 +1,11 @@
 // libFuzzer target for the script layer: the lexer under every combination of its settings, the
-// statement splitter (reading the fuzzer's own buffer, so a read past the text is caught), the
-// script engine's DELIMITER handling across texts, macros and the name rules.
+// streaming statement splitter (fed whole and in small chunks, which must give the same
+// statements), the script engine's DELIMITER handling across texts, macros and the name rules.
 //
 // Invariants checked besides "no crash, no hang, no read past the text":
 // - with the script engine's settings the tokens give the text back (string quotes aside);
 // - offsets only grow and never pass the end of the text;
-// - the splitter's statements never hold more than the text (plus a closing quote).
+// - the splitter's statements are slices of the text, the same whatever the chunk size.
 
 #include "platform/Errors.h"
 #include "script/Macros.h"
@@ -13,8 +13,9 @@
 #include "script/MyParser.h"
 #include "script/MySQLInfo.h"
 #include "script/MyScript.h"
-#include "script/StatementSplitter.h"
+#include "script/ScriptSplitter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -66,21 +67,60 @@ void FuzzLexer(std::string_view text, uint8_t settings) {
     }
 }
 
-void FuzzSplitter(std::string_view text, const std::string& delimiter) {
-    TStatementSplitter splitter(text);
-    TFoundStatement found;
-    std::string current = delimiter;
-    int64_t previous = 0;
+struct Split {
+    std::vector<TScriptStatement> statements;
+    bool failed = false; // the splitter refused the text
+};
+
+// The statements of the text fed in chunks of the given size (0: whole).
+Split SplitInChunks(std::string_view text, const std::string& delimiter, size_t chunk) {
+    TScriptSplitter splitter(delimiter);
+    Split split;
+    size_t fed = 0;
+    TScriptStatement statement;
     try {
-        while (splitter.FindNext(current, found)) {
-            Check(splitter.CurrentOffset() >= previous &&
-                  splitter.CurrentOffset() <= static_cast<int64_t>(text.size()));
-            Check(found.Text.size() <= text.size() + 1);
-            previous = splitter.CurrentOffset();
-            if (found.IsDelimiterCommand && !found.NewDelimiter.empty()) current = found.NewDelimiter;
+        for (;;) {
+            if (splitter.Next(statement)) {
+                Check(statement.Offset >= 0 && statement.Offset <= statement.EndOffset &&
+                      statement.EndOffset <= static_cast<int64_t>(text.size()));
+                Check(statement.Text.size() <= static_cast<size_t>(statement.EndOffset - statement.Offset));
+                Check(text.substr(static_cast<size_t>(statement.Offset), statement.Text.size()) ==
+                      statement.Text);
+                split.statements.push_back(statement);
+                continue;
+            }
+            if (splitter.Finished()) break;
+            if (fed == text.size()) {
+                splitter.Finish();
+                continue;
+            }
+            const size_t size = chunk == 0 ? text.size() : std::min(chunk, text.size() - fed);
+            splitter.Feed(text.substr(fed, size));
+            fed += size;
         }
     } catch (const ParserError&) {
+        split.failed = true;
     }
+    return split;
+}
+
+bool SameStatement(const TScriptStatement& a, const TScriptStatement& b) {
+    return a.Text == b.Text && a.Offset == b.Offset && a.EndOffset == b.EndOffset && a.Line == b.Line &&
+           a.Kind == b.Kind && a.Table == b.Table && a.NewDelimiter == b.NewDelimiter &&
+           a.OpenQuote == b.OpenQuote;
+}
+
+// Statements never depend on how the input was cut into chunks.
+void FuzzSplitter(std::string_view text, const std::string& delimiter, size_t chunk) {
+    const Split whole = SplitInChunks(text, delimiter, 0);
+    const Split chunked = SplitInChunks(text, delimiter, chunk);
+    if (whole.failed || chunked.failed) {
+        Check(whole.failed == chunked.failed);
+        return;
+    }
+    Check(whole.statements.size() == chunked.statements.size());
+    for (size_t i = 0; i < whole.statements.size(); ++i)
+        Check(SameStatement(whole.statements[i], chunked.statements[i]));
 }
 
 // Two texts through one script: the terminator set in the first one holds in the second.
@@ -137,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
     FuzzLexer(text, settings);
     static const std::string delimiters[] = {";", "$$", "//", ";;", "go"};
-    FuzzSplitter(text, delimiters[settings % 5]);
+    FuzzSplitter(text, delimiters[settings % 5], 1 + settings % 7);
     FuzzScript(text);
     FuzzNameRules(text);
     return 0;

@@ -1,0 +1,26 @@
+#pragma once
+// What a statement of a script does, told from its first words: enough for a restore to batch
+// row statements and to know which statements change the session.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kesto {
+
+enum class TStatementKind : uint8_t {
+    Other,
+    Rows,        // INSERT or REPLACE: the table is named
+    Session,     // SET (but autocommit) or USE: changes what later statements run under
+    Transaction, // START TRANSACTION, BEGIN, COMMIT, ROLLBACK, SAVEPOINT, RELEASE, XA, SET autocommit
+    Delimiter,   // a DELIMITER command: the client's own, never sent to the server
+    Source,      // a "source FILE" line: the stock client reads the file; the server knows no such thing
+};
+
+// The kind of a statement's text (never Delimiter: that takes the splitter). An executable
+// comment around the statement ("/*!40101 SET NAMES utf8 */") counts as its text. For Rows,
+// table receives the table as written (quotes and database included); for "SET NAMES x" and
+// "SET CHARACTER SET x", charset receives x. Both are left empty otherwise.
+TStatementKind ClassifyStatement(std::string_view text, std::string& table, std::string& charset);
+
+} // namespace kesto
