@@ -36,18 +36,19 @@ s.bind(("127.0.0.1", int(sys.argv[1]))); print(sys.argv[1]); s.close()
 PY
 }
 
-# A CA, a server certificate it signs for 127.0.0.1 and localhost, and an unrelated CA.
+# A CA, a server certificate it signs for 127.0.0.1 and localhost, and an unrelated CA. EC keys:
+# made in milliseconds, so that private servers of the tests start as fast as before.
 make_certificates() {
-  local tls="$1"
+  local tls="$1" key=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes)
   [ -f "$tls/server-cert.pem" ] && return 0
   mkdir -p "$tls"
   (
     cd "$tls"
-    openssl req -x509 -newkey rsa:2048 -nodes -days 3650 -subj "/CN=kesto test CA" \
+    openssl req -x509 "${key[@]}" -days 3650 -subj "/CN=kesto test CA" \
       -keyout ca-key.pem -out ca.pem
-    openssl req -x509 -newkey rsa:2048 -nodes -days 3650 -subj "/CN=kesto other CA" \
+    openssl req -x509 "${key[@]}" -days 3650 -subj "/CN=kesto other CA" \
       -keyout other-ca-key.pem -out other-ca.pem
-    openssl req -newkey rsa:2048 -nodes -subj "/CN=localhost" -keyout server-key.pem -out server.csr
+    openssl req "${key[@]}" -subj "/CN=localhost" -keyout server-key.pem -out server.csr
     printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\n' >server.ext
     openssl x509 -req -in server.csr -days 3650 -CA ca.pem -CAkey ca-key.pem -CAcreateserial \
       -extfile server.ext -out server-cert.pem
