@@ -75,6 +75,9 @@ class TDumpRestore {
     void End() noexcept { CleanUp(); }
     // True once an error action stopped the restore.
     bool Stopped() const { return stopped_; }
+    // A statement that may set the session's SQL mode (its text names sql_mode): the splitter
+    // must then read strings as the session's mode says.
+    static bool MayChangeSqlMode(const TScriptStatement& statement);
 
     // Statements that failed during the last run.
     int64_t FailedStatements() const { return failedStatements_; }
@@ -122,8 +125,6 @@ class TDumpRestore {
     void RedoBatch();
     // True when the failure undid the whole transaction, not only the failing statement.
     bool RollsBackTransaction(const DatabaseError& error) const;
-    // A statement that may set the session's SQL mode (its text names sql_mode).
-    static bool MayChangeSqlMode(const TScriptStatement& statement);
     // Waits for what was sent and lets the splitter read strings as the session's mode says.
     void FollowSqlMode(TScriptSplitter& splitter);
     // Counts and reports a failure; the error action decides whether the restore goes on.

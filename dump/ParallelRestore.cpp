@@ -327,6 +327,7 @@ void TParallelRestore::Restore(TStream& stream, const std::string& fileName) {
                 statement.Offset += skipped;
                 statement.EndOffset += skipped;
                 Dispatch(statement, consumed);
+                if (!stopped_ && TDumpRestore::MayChangeSqlMode(statement)) FollowSqlMode(splitter);
                 continue;
             }
             if (splitter.Finished()) break;
@@ -417,6 +418,14 @@ void TParallelRestore::RunAlone(TScriptStatement& statement, int64_t consumed) {
     workers_[0]->RaiseBroken();
     ReportFailures();
     Dispatched(consumed);
+}
+
+void TParallelRestore::FollowSqlMode(TScriptSplitter& splitter) {
+    // The statement ran on every connection; the first one tells the mode once it is done (a
+    // backslash before a quote ends nothing under NO_BACKSLASH_ESCAPES).
+    workers_[0]->Finish();
+    workers_[0]->RaiseBroken();
+    splitter.SetBackslashEscapes(connection_->ServerTakesBackslashEscapes());
 }
 
 size_t TParallelRestore::Owner(const std::string& table) {

@@ -32,6 +32,7 @@ namespace kesto {
 class TMyConnection;
 class TStream;
 struct TScriptStatement;
+class TScriptSplitter;
 
 class TParallelRestore {
   public:
@@ -65,6 +66,8 @@ class TParallelRestore {
     // The statement that consumed the input up to here has been handed out.
     void Dispatched(int64_t consumed);
     size_t Owner(const std::string& table);
+    // Waits for a statement that may set the SQL mode and lets the splitter follow the mode.
+    void FollowSqlMode(TScriptSplitter& splitter);
     // Waits until every connection has finished and committed what it was given, then reports
     // their failures in file order.
     void FinishAll();

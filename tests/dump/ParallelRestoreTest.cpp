@@ -165,5 +165,27 @@ TEST(ParallelRestore, SessionSettingsOfTheScriptHoldOnEveryConnection) {
     }
 }
 
+// The splitter reads strings as the connections' SQL mode says: under NO_BACKSLASH_ESCAPES a
+// backslash before the closing quote is a plain character.
+TEST(ParallelRestore, StringsFollowTheSessionsBackslashMode) {
+    const std::string script = "CREATE TABLE t (s VARCHAR(10));\r\n"
+                               "CREATE TABLE u (s VARCHAR(10));\r\n"
+                               "SET sql_mode = 'NO_BACKSLASH_ESCAPES';\r\n"
+                               "INSERT INTO t VALUES ('a\\');\r\n"
+                               "INSERT INTO missing VALUES (1);\r\n"
+                               "INSERT INTO u VALUES ('b\\'), ('c''\\');\r\n"
+                               "SET sql_mode = '';\r\n"
+                               "INSERT INTO u VALUES ('d\\'');\r\n";
+    const ParallelRun run = RestoreOnConnections("parallel_backslash_mode", 2, "", script);
+    // Read with escapes, the first string would run on and carry the next statement with it.
+    ASSERT_EQ(run.failures.size(), 1u) << testing::PrintToString(run.failures);
+    EXPECT_EQ(run.failures[0].rfind("5: ", 0), 0u) << run.failures[0];
+    EXPECT_EQ(TestServer::Get().Client(
+                  "SELECT GROUP_CONCAT(s ORDER BY s SEPARATOR '|') FROM (SELECT s FROM t UNION "
+                  "ALL SELECT s FROM u) x",
+                  "parallel_backslash_mode", "-N"),
+              "a\\\\|b\\\\|c'\\\\|d'\n");
+}
+
 } // namespace
 } // namespace kesto::test
