@@ -303,12 +303,7 @@ void TParallelRestore::Restore(TStream& stream, const std::string& fileName) {
         ownConnections_.clear();
         for (int i = 1; i < connections_; ++i) {
             auto session = std::make_unique<TMyConnection>();
-            session->SetServer(connection_->Server());
-            session->SetPort(connection_->Port());
-            session->SetUsername(connection_->Username());
-            session->SetPassword(connection_->Password());
-            session->SetDatabase(connection_->Database());
-            session->Options = connection_->Options;
+            session->CopySettings(*connection_);
             session->Open();
             ownConnections_.push_back(std::move(session));
         }

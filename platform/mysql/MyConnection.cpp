@@ -83,6 +83,21 @@ void TMyConnection::SetUsername(const std::string& username) {
     username_ = username;
 }
 
+void TMyConnection::CopySettings(const TMyConnection& other) {
+    SetServer(other.server_);
+    SetPort(other.port_);
+    SetUsername(other.username_);
+    if (other.passwordSet_) {
+        SetPassword(other.password_);
+    } else {
+        CloseIfChanged(passwordSet_);
+        password_.clear();
+        passwordSet_ = false;
+    }
+    SetDatabase(other.database_);
+    Options = other.Options;
+}
+
 void TMyConnection::SetPassword(const std::string& password) {
     CloseIfChanged(password != password_ || !passwordSet_);
     password_ = password;

@@ -59,6 +59,10 @@ class TMyConnection {
 
     TMyConnectionOptions Options;
 
+    // Takes every setting of another connection (server, port, user, password or its absence,
+    // database, options), to open a second session like it.
+    void CopySettings(const TMyConnection& other);
+
     void Open();
     void Close();
     bool Connected() const { return mysql_ != nullptr; }
