@@ -37,6 +37,7 @@ struct TDumpSettings {
     int32_t commitBatch = 0;
     std::string insertType = "insert";
     bool fieldsAsString = false;
+    bool history = false;
     std::string query;
     std::string output;
     bool manager = false; // the manager's generation of the script
@@ -89,6 +90,8 @@ void AddFormOptions(CLI::App& command, TDumpSettings& settings) {
         ->check(CLI::IsMember({"insert", "ignore", "replace"}));
     command.add_flag("--fields-as-string", settings.fieldsAsString,
                      "Fetch every column as the server's text");
+    command.add_flag("--history", settings.history,
+                     "Dump every row of system-versioned tables, history included (default: current rows)");
 }
 
 void Configure(TMyDump& dump, const TDumpSettings& settings) {
@@ -110,6 +113,7 @@ void Configure(TMyDump& dump, const TDumpSettings& settings) {
     options.SetCommitBatchSize(settings.commitBatch);
     options.SetInsertType(kInsertTypes.at(settings.insertType));
     options.SetFieldsAsString(settings.fieldsAsString);
+    options.DumpHistory = settings.history;
     options.SingleTransaction = settings.singleTransaction;
 }
 
@@ -140,7 +144,7 @@ void AddManagerOption(CLI::App& command, TDumpSettings& settings) {
     CLI::Option* manager =
         command.add_flag("--manager", settings.manager, "Write the manager's variant of the script");
     for (const char* lacking : {"--triggers", "--query", "--quote-names", "--complete-insert", "--hex-blob",
-                                "--commit-batch", "--insert-type", "--fields-as-string"})
+                                "--commit-batch", "--insert-type", "--fields-as-string", "--history"})
         manager->excludes(lacking);
     command.parse_complete_callback([&command, &settings] {
         if (!settings.manager) return;

@@ -1,14 +1,19 @@
 #include "dump/ManagerDumpWriter.h"
 
+#include "dump/DumpColumns.h"
 #include "dump/DumpHeader.h"
 #include "dump/RowStatements.h"
 #include "dump/ScriptLines.h"
 #include "dump/SqlLiteral.h"
+#include "dump/UtcSession.h"
 #include "platform/Errors.h"
 #include "platform/mysql/MyConnection.h"
 #include "platform/mysql/MyPrefetchedRows.h"
 #include "platform/mysql/MyQuery.h"
 #include "script/ManagerNameRules.h"
+#include "script/MySQLInfo.h"
+
+#include <algorithm>
 
 namespace kesto::manager {
 namespace {
@@ -76,7 +81,15 @@ void TManagerDumpWriter::Run() {
     if (objects.Has(doDatabase)) DumpDatabase();
     if (objects.Has(doUsers)) DumpUsers();
     if (objects.Has(doStoredProcs)) DumpStoredProcs();
-    if (objects.Has(doTables) || objects.Has(doData)) DumpTables();
+    if (objects.Has(doTables) || objects.Has(doData)) {
+        // TIMESTAMP values are written in UTC, and the script says so: restored under any zone
+        // they are the same instants.
+        dump_.EmitLine(kSaveTimeZoneLine);
+        dump_.EmitLine(kUtcTimeZoneLine);
+        const TUtcSession utc(connection_);
+        DumpTables();
+        dump_.EmitLine(kRestoreTimeZoneLine);
+    }
 }
 
 void TManagerDumpWriter::EmitText(std::string_view text) {
@@ -163,10 +176,15 @@ void TManagerDumpWriter::DumpRoutine(const std::string& name) {
 }
 
 void TManagerDumpWriter::DumpTables() {
-    std::vector<std::string> names =
-        dump_.TableList().empty() ? connection_.GetTableNames() : dump_.TableList();
-    for (auto& name : names)
-        name = QuoteNameIfNeeded(name);
+    const std::vector<std::string> ownTables = connection_.GetTableNames();
+    std::vector<std::string> names = dump_.TableList().empty() ? ownTables : dump_.TableList();
+    for (auto& name : names) {
+        // A dot splits a database from its table only when the current database holds no table
+        // of the whole name.
+        const bool ownDotted = name.find('.') != std::string::npos &&
+                               std::find(ownTables.begin(), ownTables.end(), name) != ownTables.end();
+        name = ownDotted ? MySQLInfo().QuoteName(name) : QuoteNameIfNeeded(name);
+    }
     const int count = static_cast<int>(names.size());
     std::vector<TView> views;
     for (int i = 0; i < count; ++i) {
@@ -229,12 +247,20 @@ void TManagerDumpWriter::DumpTableData(const std::string& name, int num, int cou
 }
 
 void TManagerDumpWriter::WriteRows(const std::string& name, int num, int count, int64_t rowCount) {
+    const TDumpColumns stored = ReadDumpColumns(connection_, name, false);
+    std::string head = (options_.UseDelayedIns ? "INSERT DELAYED INTO " : "INSERT INTO ") + name;
+    if (stored.listed) {
+        // Invisible columns are read by name and generated ones left to the server.
+        head += "(";
+        for (size_t i = 0; i < stored.names.size(); ++i)
+            head += (i > 0 ? ", " : "") + QuoteNameIfNeeded(stored.names[i]);
+        head += ")";
+    }
+    head += " VALUES";
     TMyQuery& q = *query_;
     q.UseBinaryProtocol = true;
-    q.SQL = "SELECT * FROM " + name;
+    q.SQL = stored.SelectStatement(name);
     q.Open(); // rows stream one at a time: memory stays flat whatever the table's size
-    const std::string head =
-        (options_.UseDelayedIns ? "INSERT DELAYED INTO " : "INSERT INTO ") + name + " VALUES";
     // Always backslash escapes; the lead bytes of a gbk or euckr connection are protected too, or
     // a trail byte 0x5C would swallow the byte after it on restore.
     const TLiteralRules rules = TLiteralRules::For(true, connection_.Options.Charset, false);

@@ -51,6 +51,7 @@ void TMyDumpOptions::Assign(const TDADumpOptions& source) {
         SetCommitBatchSize(my->commitBatchSize_);
         SetInsertType(my->insertType_);
         SetFieldsAsString(my->fieldsAsString_);
+        DumpHistory = my->DumpHistory;
     }
 }
 

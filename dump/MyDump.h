@@ -33,6 +33,9 @@ class TMyDumpOptions : public TDADumpOptions {
     void SetInsertType(TMyInsertType value);
     bool FieldsAsString() const { return fieldsAsString_; }
     void SetFieldsAsString(bool value);
+    // Rows of system-versioned tables at every time, with their row start and row end; off:
+    // the current rows only. Read by the writer when it writes a table's rows.
+    bool DumpHistory = false;
 
     // Read every table inside one consistent snapshot (TConsistentSnapshot), so that the rows
     // of all tables belong to one moment. Read by the component, not pushed into the writer.

@@ -17,6 +17,16 @@ std::string WithoutDatabase(const std::string& name) {
     return dot == std::string::npos ? name : MySQLInfo().UnquoteName(name.substr(dot + 1));
 }
 
+// The name as a LIKE pattern that matches only itself: "_" and "%" are wildcards.
+std::string LikeLiteral(const std::string& name) {
+    std::string pattern;
+    for (char c : name) {
+        if (c == '_' || c == '%' || c == '\\') pattern += '\\';
+        pattern += c;
+    }
+    return pattern;
+}
+
 struct TAccount {
     std::string user;
     std::string host;
@@ -124,7 +134,7 @@ void TMyDumpProcessor::DumpTriggers() {
         for (int i = 0; i < count; ++i) {
             std::string table = WithoutDatabase(tables[static_cast<size_t>(i)]);
             ReportProgress(table, i, count, 0);
-            DumpTriggerRows("SHOW TRIGGERS LIKE " + connection.QuoteString(table));
+            DumpTriggerRows("SHOW TRIGGERS LIKE " + connection.QuoteString(LikeLiteral(table)), table);
             EmitLine("");
         }
         return;
@@ -139,7 +149,7 @@ void TMyDumpProcessor::DumpTriggers() {
     }
 }
 
-void TMyDumpProcessor::DumpTriggerRows(const std::string& showTriggers) {
+void TMyDumpProcessor::DumpTriggerRows(const std::string& showTriggers, const std::string& onlyTable) {
     struct TTrigger {
         std::string name, event, table, statement, timing;
     };
@@ -148,9 +158,12 @@ void TMyDumpProcessor::DumpTriggerRows(const std::string& showTriggers) {
     q.UseBinaryProtocol = false;
     q.SQL = showTriggers;
     q.Open();
-    for (; !q.Eof(); q.Next())
+    for (; !q.Eof(); q.Next()) {
+        // The pattern compares without regard to letter case: t also finds T's triggers.
+        if (!onlyTable.empty() && q.Field(2).AsString() != onlyTable) continue;
         rows.push_back({q.Field(0).AsString(), q.Field(1).AsString(), q.Field(2).AsString(),
                         q.Field(3).AsString(), q.Field(4).AsString()});
+    }
     q.Close();
     q.UseBinaryProtocol = true;
     if (rows.empty()) return;

@@ -1,11 +1,14 @@
 #include "dump/MyServices.h"
 
 #include "dump/MyDump.h"
+#include "dump/UtcSession.h"
 #include "platform/AsciiCase.h"
 #include "platform/Errors.h"
 #include "platform/mysql/MyConnection.h"
 #include "platform/mysql/MyQuery.h"
 #include "script/MySQLInfo.h"
+
+#include <algorithm>
 
 namespace kesto {
 namespace {
@@ -13,6 +16,18 @@ namespace {
 std::string BareName(const std::string& part) {
     return MySQLInfo().FormatObjectName(part, false, true);
 }
+
+// The character set in which the session delivers its text: the one the script is written in.
+std::string SessionCharacterSet(TMyConnection& connection) {
+    auto names = connection.FirstColumn("SELECT @@SESSION.character_set_results");
+    return names.empty() || names.front().empty() ? std::string("binary") : names.front();
+}
+
+constexpr const char* kSaveInsertHistoryLine =
+    "/*M!101100 SET @OLD_SYSTEM_VERSIONING_INSERT_HISTORY=@@SYSTEM_VERSIONING_INSERT_HISTORY, "
+    "SYSTEM_VERSIONING_INSERT_HISTORY=1 */;";
+constexpr const char* kRestoreInsertHistoryLine =
+    "/*M!101100 SET SYSTEM_VERSIONING_INSERT_HISTORY=@OLD_SYSTEM_VERSIONING_INSERT_HISTORY */;";
 
 } // namespace
 
@@ -117,9 +132,16 @@ void TCustomMyDumpProcessor::AttachQuery(TMyQuery& query) {
     query.SetConnection(&Connection());
 }
 
+bool TCustomMyDumpProcessor::WritesHistory() const {
+    return data_ && Dump().Options().DumpHistory;
+}
+
 void TCustomMyDumpProcessor::EmitPrologue() {
-    const TMyConnection& connection = Connection();
+    TMyConnection& connection = Connection();
     charsetName_ = connection.Options.UseUnicode ? "utf8" : connection.Options.Charset;
+    // A script that does not name its character set is read in the client's default one, and
+    // the stock client's utf8mb3 turns every 4-byte character into "?".
+    if (charsetName_.empty()) charsetName_ = SessionCharacterSet(connection);
     if (!charsetName_.empty()) {
         EmitLine("/*!40101 SET @OLD_CHARACTER_SET_CLIENT=@@CHARACTER_SET_CLIENT */;");
         EmitLine("/*!40101 SET @OLD_CHARACTER_SET_RESULTS=@@CHARACTER_SET_RESULTS */;");
@@ -127,15 +149,21 @@ void TCustomMyDumpProcessor::EmitPrologue() {
         EmitLine("/*!40101 SET NAMES " + charsetName_ + " */;");
     }
     if (AnyTableSection()) {
+        EmitLine(kSaveTimeZoneLine);
+        EmitLine(kUtcTimeZoneLine);
         EmitLine("/*!40014 SET @OLD_FOREIGN_KEY_CHECKS=@@FOREIGN_KEY_CHECKS, FOREIGN_KEY_CHECKS=0 */;");
         EmitLine("/*!40101 SET @OLD_SQL_MODE=@@SQL_MODE, SQL_MODE='NO_AUTO_VALUE_ON_ZERO' */;");
     }
+    // History rows carry their own row start and row end, which the server takes only so.
+    if (WritesHistory()) EmitLine(kSaveInsertHistoryLine);
 }
 
 void TCustomMyDumpProcessor::EmitEpilogue() {
+    if (WritesHistory()) EmitLine(kRestoreInsertHistoryLine);
     if (AnyTableSection()) {
         EmitLine("/*!40014 SET FOREIGN_KEY_CHECKS=@OLD_FOREIGN_KEY_CHECKS */;");
         EmitLine("/*!40101 SET SQL_MODE=@OLD_SQL_MODE */;");
+        EmitLine(kRestoreTimeZoneLine);
     }
     if (!charsetName_.empty()) {
         EmitLine("/*!40101 SET CHARACTER_SET_CLIENT=@OLD_CHARACTER_SET_CLIENT */;");
@@ -152,6 +180,7 @@ void TCustomMyDumpProcessor::DumpObjects(const std::string& query) {
 
 void TCustomMyDumpProcessor::DumpTablesAndViews(const std::string& query) {
     tableStatus_.reset();
+    const TUtcSession utc(Connection()); // as the prologue told the script
     try {
         if (!query.empty()) {
             objectCount_ = 1;
@@ -162,8 +191,19 @@ void TCustomMyDumpProcessor::DumpTablesAndViews(const std::string& query) {
             const bool quoteNames = Dump().Options().QuoteNames;
             std::vector<std::string> names;
             if (!Dump().TableList().empty()) {
-                for (const auto& entry : Dump().TableList())
+                std::optional<std::vector<std::string>> ownTables;
+                for (const auto& entry : Dump().TableList()) {
+                    // "a.b" is the table a.b of the current database when it holds one; only
+                    // otherwise is a the database.
+                    if (entry.find('.') != std::string::npos) {
+                        if (!ownTables) ownTables = Connection().GetTableNames();
+                        if (std::find(ownTables->begin(), ownTables->end(), entry) != ownTables->end()) {
+                            names.push_back(rules.QuoteName(entry));
+                            continue;
+                        }
+                    }
                     names.push_back(rules.FormatObjectName(entry, quoteNames));
+                }
             } else {
                 for (const auto& name : Connection().GetTableNames())
                     names.push_back(QuoteForScript(name));
@@ -240,6 +280,10 @@ void TCustomMyDumpProcessor::DumpTable(const std::string& tableName, int objectN
         for (const auto& column : query_->Describe(query)) {
             if (column.OrgTable.empty()) continue;
             name = QuoteForScript(column.OrgTable);
+            // A table of another database is named with it, or the restore would replace the
+            // current database's table of that name.
+            if (!column.Database.empty() && column.Database != Connection().Database())
+                name = QuoteForScript(column.Database) + "." + name;
             isView = IsViewName(name, nullptr);
             break;
         }
@@ -247,9 +291,10 @@ void TCustomMyDumpProcessor::DumpTable(const std::string& tableName, int objectN
     if ((tables_ && !isView) || (views_ && isView)) {
         const auto& rules = MySQLInfo();
         std::string tablePart;
-        if (auto dot = name.find('.'); dot != std::string::npos) {
-            std::string database = rules.UnquoteName(name.substr(0, dot));
-            std::string object = rules.UnquoteName(name.substr(dot + 1));
+        // Only a dot outside quotes separates a database: `a.b` is one table's name.
+        if (TQualifiedName parts = rules.SplitQualifiedName(name); !parts.Database.empty()) {
+            std::string database = rules.UnquoteName(parts.Database);
+            std::string object = rules.UnquoteName(parts.Object);
             if (database != Connection().Database()) {
                 name = "`" + database + "`.`" + object + "`";
                 tablePart = "`" + object + "`";

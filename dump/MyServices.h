@@ -35,6 +35,7 @@ class TCustomMyDumpProcessor : public TDADumpProcessor {
     TMyConnection& Connection() const;
     TMyDump& Dump() const { return *dump_; }
     bool AnyTableSection() const { return tables_ || data_ || views_; }
+    bool WritesHistory() const;
 
     void DumpTablesAndViews(const std::string& query);
     bool IsViewName(const std::string& name, const std::vector<std::string>* names);
@@ -86,7 +87,8 @@ class TMyDumpProcessor : public TCustomMyDumpProcessor {
 
   private:
     void DumpRoutine(const std::string& name);
-    void DumpTriggerRows(const std::string& showTriggers);
+    // onlyTable: keep the rows of this table only (empty: every row).
+    void DumpTriggerRows(const std::string& showTriggers, const std::string& onlyTable = "");
 };
 
 } // namespace kesto

@@ -1,6 +1,7 @@
 // The data section of one table: the rows as grouped INSERT statements. This is the hot path of
 // a dump: one reused row buffer, values escaped in one pass, each line handed to the sink once.
 
+#include "dump/DumpColumns.h"
 #include "dump/MyDump.h"
 #include "dump/MyServices.h"
 #include "dump/RowStatements.h"
@@ -31,8 +32,10 @@ void TCustomMyDumpProcessor::DumpTableData(const std::string& name, int objectNu
     if (options.AddDrop && !tables_) EmitLine("TRUNCATE TABLE " + name + ";");
 
     TMyQuery& q = *query_;
+    const TDumpColumns stored = ReadDumpColumns(Connection(), name, Dump().Options().DumpHistory);
     // 64-bit: a count past 2^31 must neither turn negative nor drop the table's rows.
-    const std::string count = q.CatalogueValue("SELECT COUNT(*) FROM " + name, 0);
+    const std::string count =
+        q.CatalogueValue("SELECT COUNT(*) FROM " + name + (query.empty() ? stored.TimeClause() : ""), 0);
     const int64_t rowCount = count.empty() ? 0 : std::stoll(count);
     ReportProgress(name, objectNum, objectCount, 0);
     if (rowCount <= 0) return;
@@ -42,7 +45,7 @@ void TCustomMyDumpProcessor::DumpTableData(const std::string& name, int objectNu
     if (lock) EmitLine("LOCK TABLES " + name + " WRITE;");
     if (disableKeys_) EmitLine("/*!40000 ALTER TABLE " + name + " DISABLE KEYS */;");
 
-    q.SQL = query.empty() ? "SELECT * FROM " + name : query;
+    q.SQL = query.empty() ? stored.SelectStatement(name) : query;
     q.FieldsAsString = fieldsAsString_;
     q.UseBinaryProtocol = true; // rows travel binary: exact floats and temporals, less server work
     try {
@@ -50,15 +53,17 @@ void TCustomMyDumpProcessor::DumpTableData(const std::string& name, int objectNu
         // With a query or CompleteInsert the statement lists the columns of the dumped table.
         std::vector<int> columns;
         std::string columnList;
-        if (!query.empty() || options.CompleteInsert) {
+        if (!query.empty() || options.CompleteInsert || stored.listed) {
             std::string table;
             for (int i = 0; i < q.FieldCount() && table.empty(); ++i)
                 table = q.Field(i).OrgTable();
             for (int i = 0; i < q.FieldCount(); ++i) {
                 if (q.Field(i).OrgTable() != table) continue;
-                if (!columns.empty()) columnList += ", ";
                 const std::string& column =
                     q.Field(i).OrgName().empty() ? q.Field(i).Name() : q.Field(i).OrgName();
+                // The server computes generated columns; a value given for one is refused.
+                if (stored.IsGenerated(column)) continue;
+                if (!columns.empty()) columnList += ", ";
                 columnList += QuoteForScript(column);
                 columns.push_back(i);
             }

@@ -44,14 +44,23 @@ bool IsDoubleByteLead(unsigned char byte) {
     return byte >= 0x81 && byte <= 0xFE;
 }
 
+// The second bytes the server pairs with an euckr lead byte. None of them is a quote, a backslash
+// or a control byte, so a valid pair can be copied as it is.
+bool IsEucKrTrail(unsigned char byte) {
+    return (byte >= 0x41 && byte <= 0x5A) || (byte >= 0x61 && byte <= 0x7A) || (byte >= 0x81 && byte <= 0xFE);
+}
+
 void AppendDoubleByteEscaped(TRowBuffer& out, std::string_view bytes, TLiteralRules::DoubleByte mode) {
     for (size_t i = 0; i < bytes.size(); ++i) {
         auto byte = static_cast<unsigned char>(bytes[i]);
         if (IsDoubleByteLead(byte)) {
             out.Append('\\');
             out.Append(static_cast<char>(byte));
-            // euckr copies the trail byte as it is; gbk looks at it like any other byte.
-            if (mode == TLiteralRules::DoubleByte::EucKr && i + 1 < bytes.size()) out.Append(bytes[++i]);
+            // An euckr trail byte is copied as it is; anything else after the lead byte (binary
+            // data holds any byte there) is looked at like any other byte, as gbk always does.
+            if (mode == TLiteralRules::DoubleByte::EucKr && i + 1 < bytes.size() &&
+                IsEucKrTrail(static_cast<unsigned char>(bytes[i + 1])))
+                out.Append(bytes[++i]);
             continue;
         }
         if (char escape = kEscapes[byte]) {

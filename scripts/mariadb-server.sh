@@ -54,7 +54,9 @@ start)
   mkdir -p "$dir"
   stop_server
   started=$(date +%s.%N)
+  fresh=0
   if [ ! -d "$data/mysql" ]; then
+    fresh=1
     rm -rf "$data"
     mariadb-install-db --no-defaults --datadir="$data" "${run_as[@]}" \
       --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1 \
@@ -79,6 +81,13 @@ start)
        GRANT ALL PRIVILEGES ON *.* TO 'root'@'127.0.0.1' WITH GRANT OPTION;
        FLUSH PRIVILEGES;" \
       || { echo "mariadb-server: server did not start, see $dir/error.log" >&2; tail -20 "$dir/error.log" >&2; exit 1; }
+  fi
+  # Named time zones (dumps are checked across daylight saving) need the zone tables: loaded
+  # once per new data directory, a few seconds.
+  if [ "$fresh" -eq 1 ]; then
+    mariadb-tzinfo-to-sql /usr/share/zoneinfo 2>/dev/null \
+      | mariadb --no-defaults --socket="$sock" -uroot -p"$password" mysql \
+      || { echo "mariadb-server: loading the time zone tables failed" >&2; exit 1; }
   fi
   cat >"$dir/env" <<ENV
 KESTO_TEST_HOST=127.0.0.1

@@ -13,16 +13,24 @@ bool IsBlobType(enum_field_types type) {
            type == MYSQL_TYPE_BLOB;
 }
 
+constexpr unsigned kBinaryCharsetNr = 63;
+
+// Binary values are those of the binary character set. The BINARY flag alone also marks text of
+// a _bin collation and JSON, whose bytes are text in the connection's character set.
+bool IsBinaryValue(const MYSQL_FIELD& field) {
+    return (field.flags & BINARY_FLAG) != 0 && field.charsetnr == kBinaryCharsetNr;
+}
+
 TFieldKind ClassifyString(const MYSQL_FIELD& field) {
     if (field.flags & (ENUM_FLAG | SET_FLAG)) return TFieldKind::Text;
     if (field.length > kLongTextThreshold) return TFieldKind::LongText;
-    return (field.flags & BINARY_FLAG) ? TFieldKind::BinaryText : TFieldKind::Text;
+    return IsBinaryValue(field) ? TFieldKind::BinaryText : TFieldKind::Text;
 }
 
 } // namespace
 
 TFieldKind ClassifyField(const MYSQL_FIELD& field, bool fieldsAsString) {
-    const bool binary = (field.flags & BINARY_FLAG) != 0;
+    const bool binary = IsBinaryValue(field);
     if (fieldsAsString && !IsBlobType(field.type) && field.type != MYSQL_TYPE_GEOMETRY)
         return binary ? TFieldKind::BinaryText : TFieldKind::Text;
     switch (field.type) {

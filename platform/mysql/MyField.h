@@ -17,9 +17,9 @@ enum class TFieldKind {
     Time,         // signed duration, may exceed 24 hours
     DateTime,     // DATETIME, TIMESTAMP
     Text,         // CHAR, VARCHAR, ENUM, SET
-    BinaryText,   // BINARY, VARBINARY, or CHAR/VARCHAR with the binary flag (up to 256 bytes)
+    BinaryText,   // BINARY, VARBINARY: the binary character set (up to 256 bytes)
     LongText,     // TEXT types without the binary flag; CHAR/VARCHAR/BINARY/VARBINARY over 256 bytes
-    BinaryObject, // BLOB types, GEOMETRY, TEXT types with the binary flag
+    BinaryObject, // BLOB types, GEOMETRY: the binary character set
 };
 
 // The form in which the current value is held.

@@ -63,7 +63,7 @@ TEST(KestoDumpTest, StandardOutputCarriesTheSameScriptAsAFile) {
     ASSERT_EQ(toPipe.exitCode, 0) << toPipe.err;
     EXPECT_EQ(toPipe.err, "");
     EXPECT_EQ(toPipe.out, ReadFileBytes(script));
-    EXPECT_TRUE(toPipe.out.ends_with("/*!40101 SET SQL_MODE=@OLD_SQL_MODE */;\r\n"))
+    EXPECT_TRUE(toPipe.out.ends_with("/*!40101 SET COLLATION_CONNECTION=@OLD_COLLATION_CONNECTION */;\r\n"))
         << "the last buffer was lost";
     std::filesystem::remove(script);
 }
@@ -82,8 +82,9 @@ TEST(KestoDumpTest, EveryOptionShapesTheScript) {
         {"",
          {"-- Dump engine version: ", "-- Database: " + shop, "DROP TABLE IF EXISTS items;",
           "LOCK TABLES items WRITE;", "INSERT INTO items VALUES\r\n", "CREATE TABLE `order lines`",
-          "DROP VIEW IF EXISTS item_names;"},
-         {"SET NAMES", "DISABLE KEYS", "BEGIN;"}},
+          "DROP VIEW IF EXISTS item_names;", "/*!40101 SET NAMES utf8mb4 */;",
+          "/*!40103 SET TIME_ZONE='+00:00' */;"},
+         {"DISABLE KEYS", "BEGIN;", "SYSTEM_VERSIONING_INSERT_HISTORY"}},
         {"--no-header", {"DROP TABLE IF EXISTS items;"}, {"-- Dump engine version", "-- Table structure"}},
         {"--no-drop", {"CREATE TABLE"}, {"DROP TABLE", "DROP VIEW"}},
         {"--quote-names --tables items", {"DROP TABLE IF EXISTS `items`;", "LOCK TABLES `items` WRITE;"}, {}},

@@ -30,7 +30,8 @@ CREATE VIEW item_names AS SELECT id, name FROM items;
 std::string CreateSmallShop(const std::string& name) {
     const TestServer& server = TestServer::Get();
     server.FreshDatabase(name);
-    server.Client(kShop, name);
+    // Made as kesto's scripts restore it: under utf8mb4, which views record as their client set.
+    server.Client(kShop, name, "--default-character-set=utf8mb4");
     return name;
 }
 

@@ -42,10 +42,12 @@ TEST_F(DumpLayout, WorkedExampleLineByLine) {
     EXPECT_EQ(lines[5], "-- Server: " + TestServer::Get().host);
     EXPECT_EQ(lines[6], "-- Database: " + db_);
     EXPECT_EQ(lines[7], "");
-    EXPECT_EQ(lines[8],
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 8, lines.begin() + 14),
+              Join({kCharsetPrologue, kTimeZonePrologue}));
+    EXPECT_EQ(lines[14],
               "/*!40014 SET @OLD_FOREIGN_KEY_CHECKS=@@FOREIGN_KEY_CHECKS, FOREIGN_KEY_CHECKS=0 */;");
-    EXPECT_EQ(lines[9], "/*!40101 SET @OLD_SQL_MODE=@@SQL_MODE, SQL_MODE='NO_AUTO_VALUE_ON_ZERO' */;");
-    EXPECT_EQ(std::vector<std::string_view>(lines.begin() + 10, lines.begin() + 16),
+    EXPECT_EQ(lines[15], "/*!40101 SET @OLD_SQL_MODE=@@SQL_MODE, SQL_MODE='NO_AUTO_VALUE_ON_ZERO' */;");
+    EXPECT_EQ(std::vector<std::string_view>(lines.begin() + 16, lines.begin() + 22),
               (std::vector<std::string_view>{"-- ", "-- Table structure for table  t", "-- ", "",
                                              "DROP TABLE IF EXISTS t;", "CREATE TABLE `t` ("}));
     auto at = [&](std::string_view text) {
@@ -65,11 +67,14 @@ TEST_F(DumpLayout, WorkedExampleLineByLine) {
                                  std::regex(R"(-- Dump completed \d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")))
         << lines[n - 1];
     --n;
-    EXPECT_TRUE(lines[n - 5].starts_with("CREATE ") && lines[n - 5].ends_with(";")) << lines[n - 5];
-    EXPECT_EQ(lines[n - 4], "");
-    EXPECT_EQ(lines[n - 3], "");
-    EXPECT_EQ(lines[n - 2], "/*!40014 SET FOREIGN_KEY_CHECKS=@OLD_FOREIGN_KEY_CHECKS */;");
-    EXPECT_EQ(lines[n - 1], "/*!40101 SET SQL_MODE=@OLD_SQL_MODE */;");
+    EXPECT_TRUE(lines[n - 9].starts_with("CREATE ") && lines[n - 9].ends_with(";")) << lines[n - 9];
+    EXPECT_EQ(lines[n - 8], "");
+    EXPECT_EQ(lines[n - 7], "");
+    EXPECT_EQ(lines[n - 6], "/*!40014 SET FOREIGN_KEY_CHECKS=@OLD_FOREIGN_KEY_CHECKS */;");
+    EXPECT_EQ(lines[n - 5], "/*!40101 SET SQL_MODE=@OLD_SQL_MODE */;");
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(n) - 4,
+                                       lines.begin() + static_cast<long>(n)),
+              Join({{kTimeZoneEpilogue}, kCharsetEpilogue}));
 
     EXPECT_EQ(f.progress, (std::vector<ProgressReport>{{"t", 0, 2, 0},
                                                        {"t", 0, 2, 0},
@@ -85,19 +90,21 @@ TEST_F(DumpLayout, SectionsFollowObjectsAndHeaderSettings) {
     DumpFixture f(db_);
     f.dump.Options().GenerateHeader = false;
     auto lines = f.DumpLines();
-    EXPECT_EQ(lines[0],
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 6),
+              Join({kCharsetPrologue, kTimeZonePrologue}));
+    EXPECT_EQ(lines[6],
               "/*!40014 SET @OLD_FOREIGN_KEY_CHECKS=@@FOREIGN_KEY_CHECKS, FOREIGN_KEY_CHECKS=0 */;");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "-- "), 0);
 
     f.dump.SetObjects({doViews}); // only the views' structure, the setting lines all the same
     lines = f.DumpLines();
-    EXPECT_EQ(lines[2], "DROP VIEW IF EXISTS v;");
+    EXPECT_EQ(lines[8], "DROP VIEW IF EXISTS v;");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "DROP TABLE IF EXISTS t;"), 0);
 
     f.dump.Options().GenerateHeader = true;
     f.dump.SetObjects({});
     lines = f.DumpLines();
-    EXPECT_EQ(lines.size(), 9u); // the header alone, then the completion line
+    EXPECT_EQ(lines.size(), 16u); // the header, the character-set lines and the completion line
 }
 
 TEST_F(DumpLayout, QualifiedAndQuotedNames) {

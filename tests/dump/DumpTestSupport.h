@@ -29,6 +29,16 @@ struct DumpFixture {
     std::vector<ProgressReport> progress;
 };
 
+// The setting lines that name the script's character set (the test connection's utf8mb4), and
+// those that save, set and put back the time zone.
+extern const std::vector<std::string> kCharsetPrologue;
+extern const std::vector<std::string> kCharsetEpilogue;
+extern const std::vector<std::string> kTimeZonePrologue;
+extern const std::string kTimeZoneEpilogue;
+
+// Concatenation of line lists, for expected layouts.
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts);
+
 // The lines of a dump from the first line equal to `from` up to (excluding) the first empty line
 // after it that is followed by `until` (or the end).
 std::vector<std::string> LinesBetween(const std::vector<std::string>& lines, const std::string& from,

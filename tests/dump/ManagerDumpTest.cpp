@@ -129,5 +129,48 @@ TEST(ManagerDump, RoundTripThroughItsOwnRestore) {
               "");
 }
 
+// Invisible and generated columns, a table named a.b, and TIMESTAMP instants that a session in
+// Berlin sees as one wall-clock time, restored by a session in New York.
+TEST(ManagerDump, RowsAndInstantsComeBackThroughItsOwnRestore) {
+    const auto& server = TestServer::Get();
+    const std::string source = server.FreshDatabase("manager_rows_source");
+    server.Client(ReadFileBytes(std::string(KESTO_FIDELITY_DIR) + "/rows.sql"), source);
+    server.Client("SET time_zone = '+00:00'; CREATE TABLE dst (id INT PRIMARY KEY, at TIMESTAMP NULL);"
+                  "INSERT INTO dst VALUES (1, '2021-10-31 00:30:00'), (2, '2021-10-31 01:30:00');",
+                  source);
+    auto connection = server.NewConnection(source);
+    connection->Open();
+    connection->ExecuteDirect("SET time_zone = 'Europe/Berlin'");
+    manager::TMyDump dump;
+    dump.SetConnection(connection.get());
+    const std::string path = ScratchPath("manager_rows.sql");
+    dump.DumpToFile(path);
+    EXPECT_EQ(connection->FirstColumn("SELECT @@SESSION.time_zone"),
+              std::vector<std::string>{"Europe/Berlin"});
+    const std::vector<std::string> lines = Lines(ReadFileBytes(path));
+    for (const char* line :
+         {"/*!40103 SET @OLD_TIME_ZONE=@@TIME_ZONE */;", "/*!40103 SET TIME_ZONE='+00:00' */;",
+          "INSERT INTO invisible_cols(id, hidden, note) VALUES",
+          "INSERT INTO generated_cols(id, price, qty) VALUES", "INSERT INTO `a.b` VALUES",
+          "INSERT INTO versioned_period(id, state) VALUES"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+    EXPECT_EQ(lines.back(), "/*!40103 SET TIME_ZONE=@OLD_TIME_ZONE */;");
+
+    RestoreFixture target("manager_rows_target");
+    target.connection->ExecuteDirect("SET time_zone = 'America/New_York'");
+    manager::TMyDump restorer;
+    restorer.SetConnection(target.connection.get());
+    std::vector<std::string> errors;
+    SetExceptionHandler([&](const std::exception& e) { errors.emplace_back(e.what()); });
+    restorer.RestoreFromDumpFile(path);
+    SetExceptionHandler(nullptr);
+    EXPECT_EQ(restorer.RestoreFailures(), 0) << testing::PrintToString(errors);
+    const std::string instants = "SELECT GROUP_CONCAT(UNIX_TIMESTAMP(at) ORDER BY id) FROM dst";
+    EXPECT_EQ(target.Query(instants) + "\n", server.Client(instants, source));
+    EXPECT_EQ(target.Query("SELECT GROUP_CONCAT(hidden ORDER BY id) FROM invisible_cols"), "hidden1,hidden3");
+    EXPECT_EQ(target.Query("SELECT GROUP_CONCAT(label ORDER BY id) FROM generated_cols"), "#1 x4,#2 x3");
+    EXPECT_EQ(target.Query("SELECT v FROM `a.b`"), "dot");
+}
+
 } // namespace
 } // namespace kesto::test

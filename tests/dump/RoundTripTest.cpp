@@ -85,7 +85,8 @@ std::string WithoutLayoutDifferences(std::string snapshot) {
 TEST(DumpRoundTrip, EveryColumnTypeComesBackIdentical) {
     const auto& server = TestServer::Get();
     std::string db = server.FreshDatabase("round_trip");
-    server.Client(kAllTypes, db);
+    // Under utf8mb4, the character set the script names: the definitions record it.
+    server.Client(kAllTypes, db, "--default-character-set=utf8mb4");
     const std::string before = Snapshot(db);
     ASSERT_NE(before.find("CREATE TABLE `all_types`"), std::string::npos);
 

@@ -18,9 +18,11 @@ TEST(DumpSections, DatabaseSection) {
     auto lines = f.DumpLines();
     ASSERT_TRUE(lines.back().starts_with("-- Dump completed ")) << lines.back();
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 8, lines.end() - 1),
-              (std::vector<std::string>{"-- ", "-- Database sections_db structure", "-- ", "", "USE mysql;",
-                                        "DROP DATABASE IF EXISTS sections_db;",
-                                        "CREATE DATABASE sections_db;", "USE sections_db;", ""}));
+              Join({kCharsetPrologue,
+                    {"-- ", "-- Database sections_db structure", "-- ", "", "USE mysql;",
+                     "DROP DATABASE IF EXISTS sections_db;", "CREATE DATABASE sections_db;",
+                     "USE sections_db;", ""},
+                    kCharsetEpilogue}));
 }
 
 TEST(DumpSections, RoutinesInDelimiterBlocks) {
@@ -33,12 +35,14 @@ TEST(DumpSections, RoutinesInDelimiterBlocks) {
     f.dump.SetObjects({doStoredProcs});
     f.dump.Options().GenerateHeader = false;
     auto lines = f.DumpLines();
-    EXPECT_EQ(lines, (std::vector<std::string>{
-                         "DELIMITER $$", "DROP FUNCTION IF EXISTS `it's` $$",
-                         "CREATE DEFINER=`root`@`localhost` FUNCTION `it's`() RETURNS int(11)", "RETURN 2 $$",
-                         "DELIMITER ;", "", "", "DELIMITER $$", "DROP PROCEDURE IF EXISTS p $$",
-                         "CREATE DEFINER=`root`@`localhost` PROCEDURE `p`()", "BEGIN SELECT 1; END $$",
-                         "DELIMITER ;", "", ""}));
+    EXPECT_EQ(lines,
+              Join({kCharsetPrologue,
+                    {"DELIMITER $$", "DROP FUNCTION IF EXISTS `it's` $$",
+                     "CREATE DEFINER=`root`@`localhost` FUNCTION `it's`() RETURNS int(11)", "RETURN 2 $$",
+                     "DELIMITER ;", "", "", "DELIMITER $$", "DROP PROCEDURE IF EXISTS p $$",
+                     "CREATE DEFINER=`root`@`localhost` PROCEDURE `p`()", "BEGIN SELECT 1; END $$",
+                     "DELIMITER ;", "", ""},
+                    kCharsetEpilogue}));
     EXPECT_EQ(f.progress, (std::vector<ProgressReport>{{"`it's`", 0, 2, 0}, {"p", 1, 2, 0}}));
 }
 

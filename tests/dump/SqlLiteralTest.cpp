@@ -50,11 +50,31 @@ TEST(SqlLiteral, DoubleByteCharsetsProtectLeadBytes) {
     for (int codePage : {codepage::kGbk, codepage::kUtf8}) {
         codepage::SetAnsiCodePage(codePage);
         EXPECT_EQ(Text(text, TLiteralRules::For(true, "GBK", false)), "'\\\x95\\\\n'") << codePage;
-        EXPECT_EQ(Text(text, TLiteralRules::For(true, "euckr", false)), "'\\\x95\x5cn'") << codePage;
+        // 0x5C is no euckr trail byte: the lead byte stands alone and the backslash is escaped.
+        EXPECT_EQ(Text(text, TLiteralRules::For(true, "euckr", false)), "'\\\x95\\\\n'") << codePage;
         EXPECT_EQ(Text(text, TLiteralRules::For(true, "utf8mb4", false)), "'\x95\\\\n'") << codePage;
     }
     EXPECT_EQ(Text(text, TLiteralRules::For(false, "gbk", false)), "'\x95\x5cn'");
     codepage::SetAnsiCodePage(codepage::kUtf8);
+}
+
+TEST(SqlLiteral, EucKrCopiesOnlyValidTrailBytes) {
+    // Binary data holds any byte after a lead byte; a quote, backslash, NUL or line end there
+    // must still be escaped, or the statement breaks and its rows are lost.
+    const struct {
+        std::string bytes, literal;
+    } cases[] = {
+        {"\xB0\xA1", "'\\\xB0\xA1'"},                   // a Hangul syllable: the pair is kept
+        {"\x81\x5A\x81\x7A", "'\\\x81\x5A\\\x81\x7A'"}, // extended trail bytes
+        {"\x81'", "'\\\x81\\''"},
+        {"\x81\\", "'\\\x81\\\\'"},
+        {std::string("\x81\0", 2), "'\\\x81\\0'"},
+        {"\x81\n\x81\r", "'\\\x81\\n\\\x81\\r'"},
+        {"\x81\x1A\x81\"", "'\\\x81\\Z\\\x81\\\"'"},
+        {"ab\xFE", "'ab\\\xFE'"}, // a lead byte at the end stands alone
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Text(c.bytes, TLiteralRules::For(true, "EUCKR", false)), c.literal) << c.literal;
 }
 
 TEST(SqlLiteral, HexLiteralsAreUpperCaseAndEmptyIsQuotes) {

@@ -64,7 +64,11 @@ TEST_F(MyQueryTypes, EveryColumnTypeKeepsItsExactValue) {
         {"SET('a','b')", "'a,b'", TFieldKind::Text, TValueForm::Bytes, false, "a,b"},
         {"TEXT", "'t'", TFieldKind::LongText, TValueForm::Bytes, false, "t"},
         {"BLOB", "X'410A'", TFieldKind::BinaryObject, TValueForm::Bytes, true, "A\n"},
-        {"JSON", "'{\"a\": 1}'", TFieldKind::BinaryObject, TValueForm::Bytes, true, "{\"a\": 1}"},
+        // _bin collations and JSON carry the BINARY flag but are text: binary is charset 63 only.
+        {"JSON", "'{\"a\": 1}'", TFieldKind::LongText, TValueForm::Bytes, true, "{\"a\": 1}"},
+        {"VARCHAR(10) CHARACTER SET latin1 COLLATE latin1_bin", "'Köln'", TFieldKind::Text, TValueForm::Bytes,
+         true, "Köln"},
+        {"TEXT COLLATE utf8mb4_bin", "'t'", TFieldKind::LongText, TValueForm::Bytes, true, "t"},
         {"GEOMETRY", "ST_GeomFromText('POINT(1 2)')", TFieldKind::BinaryObject, TValueForm::Bytes, true,
          std::string("\0\0\0\0\x01\x01\0\0\0\0\0\0\0\0\0\xf0?\0\0\0\0\0\0\0@", 25)},
     };
