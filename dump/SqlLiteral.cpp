@@ -5,6 +5,11 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kesto {
 namespace {
@@ -22,17 +27,45 @@ constexpr std::array<char, 256> kEscapes = [] {
     return table;
 }();
 
+// Bytes that need no escape are the rule in text; sixteen of them at a time are checked at once.
+#if defined(__SSE2__)
+bool SixteenPlainBytes(const unsigned char* p) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i special = _mm_cmpeq_epi8(chunk, _mm_setzero_si128());
+    for (char c : {'\n', '\r', '\x1a', '"', '\'', '\\'})
+        special = _mm_or_si128(special, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(c)));
+    return _mm_movemask_epi8(special) == 0;
+}
+#else
+bool SixteenPlainBytes(const unsigned char* p) {
+    for (int i = 0; i < 16; ++i)
+        if (kEscapes[p[i]]) return false;
+    return true;
+}
+#endif
+
 // Backslash escapes in one pass: runs of plain bytes are copied whole.
 void AppendBackslashEscaped(TRowBuffer& out, std::string_view bytes) {
     char* start = out.Reserve(bytes.size() * 2);
     char* p = start;
-    for (unsigned char byte : bytes) {
-        char escape = kEscapes[byte];
-        if (escape) {
-            *p++ = '\\';
-            *p++ = escape;
-        } else {
-            *p++ = static_cast<char>(byte);
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const unsigned char* end = in + bytes.size();
+    while (in != end) {
+        if (end - in >= 16 && SixteenPlainBytes(in)) {
+            std::memcpy(p, in, 16);
+            p += 16;
+            in += 16;
+            continue;
+        }
+        const unsigned char* stop = end - in >= 16 ? in + 16 : end;
+        for (; in != stop; ++in) {
+            char escape = kEscapes[*in];
+            if (escape) {
+                *p++ = '\\';
+                *p++ = escape;
+            } else {
+                *p++ = static_cast<char>(*in);
+            }
         }
     }
     out.Commit(static_cast<size_t>(p - start));

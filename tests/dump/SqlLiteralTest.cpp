@@ -36,6 +36,25 @@ TEST(SqlLiteral, EscapesEveryByteThatNeedsIt) {
     EXPECT_EQ(quoted.find('\r'), std::string::npos);
 }
 
+// Long values are checked many bytes at a time: a byte that needs escaping is found wherever it
+// stands in a value, at the start, inside or at the end of a block, or in the short tail.
+TEST(SqlLiteral, EscapesAreFoundAtEveryPositionOfLongValues) {
+    const std::pair<char, std::string> escapes[] = {{'\0', "\\0"},   {'\n', "\\n"}, {'\r', "\\r"},
+                                                    {'\x1a', "\\Z"}, {'"', "\\\""}, {'\'', "\\'"},
+                                                    {'\\', "\\\\"}};
+    for (const auto& [byte, escaped] : escapes) {
+        for (size_t length : {15, 16, 17, 33, 47}) {
+            for (size_t at = 0; at < length; ++at) {
+                std::string bytes(length, '\xC3');
+                bytes[at] = byte;
+                const std::string expected =
+                    "'" + std::string(at, '\xC3') + escaped + std::string(length - at - 1, '\xC3') + "'";
+                ASSERT_EQ(Text(bytes), expected) << "byte " << int(byte) << " at " << at << " of " << length;
+            }
+        }
+    }
+}
+
 TEST(SqlLiteral, QuotesAreDoubledWithoutBackslashEscapes) {
     TLiteralRules rules;
     rules.backslashEscapes = false;
