@@ -27,49 +27,65 @@ constexpr std::array<char, 256> kEscapes = [] {
     return table;
 }();
 
-// Bytes that need no escape are the rule in text; sixteen of them at a time are checked at once.
+char* AppendEscapedBytes(char* p, const unsigned char* in, const unsigned char* end) {
+    for (; in != end; ++in) {
+        if (char escape = kEscapes[*in]) {
+            *p++ = '\\';
+            *p++ = escape;
+        } else {
+            *p++ = static_cast<char>(*in);
+        }
+    }
+    return p;
+}
+
 #if defined(__SSE2__)
-bool SixteenPlainBytes(const unsigned char* p) {
+// One bit per byte of the sixteen at p that needs an escape.
+unsigned SpecialByteMask(const unsigned char* p) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     __m128i special = _mm_cmpeq_epi8(chunk, _mm_setzero_si128());
     for (char c : {'\n', '\r', '\x1a', '"', '\'', '\\'})
         special = _mm_or_si128(special, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(c)));
-    return _mm_movemask_epi8(special) == 0;
+    return static_cast<unsigned>(_mm_movemask_epi8(special));
 }
-#else
-bool SixteenPlainBytes(const unsigned char* p) {
-    for (int i = 0; i < 16; ++i)
-        if (kEscapes[p[i]]) return false;
-    return true;
-}
-#endif
 
-// Backslash escapes in one pass: runs of plain bytes are copied whole.
+void CopySixteen(char* to, const unsigned char* from) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+}
+
+// Sixteen bytes at a time: the plain bytes between two escapes are copied as one block (a
+// sixteen-byte store of which only the plain part counts; the rest is overwritten next).
+// The blocks read at most 32 bytes ahead, so the last 31 bytes go byte by byte.
 void AppendBackslashEscaped(TRowBuffer& out, std::string_view bytes) {
-    char* start = out.Reserve(bytes.size() * 2);
+    char* start = out.Reserve(bytes.size() * 2 + 16);
     char* p = start;
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
     const unsigned char* end = in + bytes.size();
-    while (in != end) {
-        if (end - in >= 16 && SixteenPlainBytes(in)) {
-            std::memcpy(p, in, 16);
-            p += 16;
-            in += 16;
-            continue;
+    for (; end - in >= 32; in += 16) {
+        unsigned mask = SpecialByteMask(in);
+        unsigned from = 0;
+        while (mask) {
+            const auto at = static_cast<unsigned>(__builtin_ctz(mask));
+            CopySixteen(p, in + from);
+            p += at - from;
+            *p++ = '\\';
+            *p++ = kEscapes[in[at]];
+            from = at + 1;
+            mask &= mask - 1;
         }
-        const unsigned char* stop = end - in >= 16 ? in + 16 : end;
-        for (; in != stop; ++in) {
-            char escape = kEscapes[*in];
-            if (escape) {
-                *p++ = '\\';
-                *p++ = escape;
-            } else {
-                *p++ = static_cast<char>(*in);
-            }
-        }
+        CopySixteen(p, in + from);
+        p += 16 - from;
     }
+    p = AppendEscapedBytes(p, in, end);
     out.Commit(static_cast<size_t>(p - start));
 }
+#else
+void AppendBackslashEscaped(TRowBuffer& out, std::string_view bytes) {
+    char* start = out.Reserve(bytes.size() * 2);
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    out.Commit(static_cast<size_t>(AppendEscapedBytes(start, in, in + bytes.size()) - start));
+}
+#endif
 
 // Lead bytes of gbk and euckr text. The values arrive in the connection's character set, so the
 // test follows that set, whatever the process's own code page is.

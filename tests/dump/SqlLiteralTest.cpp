@@ -43,7 +43,7 @@ TEST(SqlLiteral, EscapesAreFoundAtEveryPositionOfLongValues) {
                                                     {'\x1a', "\\Z"}, {'"', "\\\""}, {'\'', "\\'"},
                                                     {'\\', "\\\\"}};
     for (const auto& [byte, escaped] : escapes) {
-        for (size_t length : {15, 16, 17, 33, 47}) {
+        for (size_t length : {15, 16, 17, 31, 32, 33, 47, 48, 64, 70}) {
             for (size_t at = 0; at < length; ++at) {
                 std::string bytes(length, '\xC3');
                 bytes[at] = byte;
@@ -53,6 +53,15 @@ TEST(SqlLiteral, EscapesAreFoundAtEveryPositionOfLongValues) {
             }
         }
     }
+    // Escapes side by side and at every spacing: each byte of a long value in turn.
+    std::string bytes, expected = "'";
+    for (size_t i = 0; i < 300; ++i) {
+        const auto& [byte, escaped] = escapes[(i * i / 3) % std::size(escapes)];
+        const bool plain = i % 5 == 1 || i % 11 == 0;
+        bytes += plain ? 'x' : byte;
+        expected += plain ? std::string("x") : escaped;
+    }
+    EXPECT_EQ(Text(bytes), expected + "'");
 }
 
 TEST(SqlLiteral, QuotesAreDoubledWithoutBackslashEscapes) {
