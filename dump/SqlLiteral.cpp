@@ -214,11 +214,22 @@ void AppendExponentUpper(char* begin, char* end) {
 } // namespace
 
 void AppendDigits(TRowBuffer& out, unsigned value, int width) {
+    // Two digits per step: dates and times are mostly pairs of digits.
+    static constexpr std::array<char, 200> kPairs = [] {
+        std::array<char, 200> pairs{};
+        for (int i = 0; i < 100; ++i) {
+            pairs[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+            pairs[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+        }
+        return pairs;
+    }();
     char* p = out.Reserve(static_cast<size_t>(width));
-    for (int i = width - 1; i >= 0; --i) {
-        p[i] = static_cast<char>('0' + value % 10);
-        value /= 10;
+    int i = width;
+    for (; i >= 2; i -= 2) {
+        std::memcpy(p + i - 2, &kPairs[2 * (value % 100)], 2);
+        value /= 100;
     }
+    if (i == 1) p[0] = static_cast<char>('0' + value % 10);
     out.Commit(static_cast<size_t>(width));
 }
 

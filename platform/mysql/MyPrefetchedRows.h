@@ -39,7 +39,7 @@ class TMyPrefetchedRows {
 
     // Enough rows per batch that handing one over costs nothing beside rendering it, few enough
     // that three batches stay small.
-    static constexpr size_t kDefaultBatchBytes = 256 * 1024;
+    static constexpr size_t kDefaultBatchBytes = 128 * 1024;
 
   private:
     struct TBatch {
@@ -69,7 +69,7 @@ class TMyPrefetchedRows {
     std::vector<TBatch*> free_;
     std::vector<TBatch*> filled_;    // in fetch order: taken from the front
     std::atomic<bool> stop_ = false; // read by the fetch between rows
-    TBatch batches_[3];
+    TBatch batches_[8];
 
     // The calling thread's position.
     TBatch* current_ = nullptr;

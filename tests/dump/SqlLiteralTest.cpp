@@ -150,3 +150,26 @@ TEST(SqlLiteral, FloatingValuesReadBackExactly) {
 
 } // namespace
 } // namespace kesto
+
+namespace kesto {
+namespace {
+
+// Fixed-width digits of dates, times and fractions, odd widths included.
+TEST(SqlLiteral, DigitsAreZeroPaddedToTheirWidth) {
+    struct Case {
+        unsigned value;
+        int width;
+        const char* expected;
+    } cases[] = {
+        {7, 1, "7"},       {5, 2, "05"},        {59, 2, "59"},        {99, 3, "099"},        {1, 4, "0001"},
+        {2024, 4, "2024"}, {12345, 5, "12345"}, {12345, 6, "012345"}, {999999, 6, "999999"},
+    };
+    for (const auto& c : cases) {
+        TRowBuffer out;
+        AppendDigits(out, c.value, c.width);
+        EXPECT_EQ(out.View(), c.expected) << c.value << " in " << c.width;
+    }
+}
+
+} // namespace
+} // namespace kesto
