@@ -150,8 +150,9 @@ void AddManagerOption(CLI::App& command, TDumpSettings& settings) {
         if (!settings.manager) return;
         if (command.count("--objects") == 0) settings.objects = "tables,data";
         const TMyDumpObjects objects = *ParseDumpObjectList(settings.objects);
-        if (objects.Has(doViews) || objects.Has(doTriggers))
-            throw CLI::ValidationError("--objects", "views and triggers are not sections of --manager");
+        if (objects.Has(doViews) || objects.Has(doTriggers) || objects.Has(doEvents))
+            throw CLI::ValidationError("--objects",
+                                       "views, triggers and events are not sections of --manager");
     });
 }
 

@@ -6,7 +6,7 @@
 namespace kesto::cli {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, TMyDumpObject>, 7> kObjectsByName{{
+constexpr std::array<std::pair<std::string_view, TMyDumpObject>, 8> kObjectsByName{{
     {"database", doDatabase},
     {"users", doUsers},
     {"procs", doStoredProcs},
@@ -14,6 +14,7 @@ constexpr std::array<std::pair<std::string_view, TMyDumpObject>, 7> kObjectsByNa
     {"data", doData},
     {"views", doViews},
     {"triggers", doTriggers},
+    {"events", doEvents},
 }};
 
 std::string_view Trimmed(std::string_view text) {

@@ -1,6 +1,6 @@
 #pragma once
 // The --objects list of kesto dump: section names separated by commas, as in
-// "database,procs,tables,data,views,triggers".
+// "database,procs,tables,data,views,triggers,events".
 
 #include "dump/DumpTypes.h"
 
@@ -11,7 +11,7 @@
 namespace kesto::cli {
 
 // The names, one per TMyDumpObject, in the order the sections are written.
-inline constexpr std::string_view kDumpObjectNames = "database,users,procs,tables,data,views,triggers";
+inline constexpr std::string_view kDumpObjectNames = "database,users,procs,tables,data,views,triggers,events";
 
 // The set the list names; nothing when a name is unknown or empty. Blanks around names and
 // repeated names are allowed; the empty list is an empty set.

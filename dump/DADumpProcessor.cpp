@@ -54,6 +54,10 @@ void TDADumpProcessor::EmitText(std::string_view text) {
     ForEachScriptLine(text, [this](std::string_view line) { EmitLine(line); });
 }
 
+void TDADumpProcessor::EmitDefinition(std::string_view text, bool backslashEscapes) {
+    ForEachDefinitionLine(text, backslashEscapes, [this](std::string_view line) { EmitLine(line); });
+}
+
 void TDADumpProcessor::EmitFormatted(std::string_view templateText, std::string_view text) {
     std::string filled(templateText);
     if (auto at = filled.find("%s"); at != std::string::npos) filled.replace(at, 2, text);

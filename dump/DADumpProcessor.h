@@ -29,6 +29,9 @@ class TDADumpProcessor {
     // Splits the text at CR LF, lone CR and lone LF and emits each line; a line break at the very
     // end starts no further line, a NUL byte ends the text, an empty text emits nothing.
     void EmitText(std::string_view text);
+    // A server's CREATE text split as EmitText does, except that line breaks inside its quoted
+    // strings and names stay as they are (`backslashEscapes`: the text's own SQL mode has them).
+    void EmitDefinition(std::string_view text, bool backslashEscapes = true);
     // The template's "%s" filled with the text, then emitted as EmitText does.
     void EmitFormatted(std::string_view templateText, std::string_view text);
     void ReportProgress(const std::string& objectName, int objectNum, int objectCount, int percent);

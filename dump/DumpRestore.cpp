@@ -1,5 +1,6 @@
 #include "dump/DumpRestore.h"
 
+#include "platform/AsciiCase.h"
 #include "platform/DecompressingStream.h"
 #include "platform/Errors.h"
 #include "platform/ExceptionHandler.h"
@@ -70,6 +71,7 @@ void TDumpRestore::Run(TStream& stream) {
             if (splitter.Next(statement)) {
                 const int64_t consumed = plain ? statement.EndOffset + skipped : input.SourcePosition();
                 Execute(statement, consumed);
+                if (MayChangeSqlMode(statement)) FollowSqlMode(splitter);
                 continue;
             }
             if (splitter.Finished()) break;
@@ -96,6 +98,24 @@ void TDumpRestore::Run(TStream& stream) {
         throw;
     }
     CleanUp();
+}
+
+bool TDumpRestore::MayChangeSqlMode(const TScriptStatement& statement) {
+    if (statement.Kind == TStatementKind::Rows) return false;
+    const std::string& text = statement.Text;
+    static constexpr std::string_view kName = "sql_mode";
+    for (size_t at = 0; at + kName.size() <= text.size(); ++at)
+        if (SameTextIgnoringCase(std::string_view(text).substr(at, kName.size()), kName)) return true;
+    return false;
+}
+
+void TDumpRestore::FollowSqlMode(TScriptSplitter& splitter) {
+    // The statement's result must be in before the next statement is cut: under
+    // NO_BACKSLASH_ESCAPES a backslash before a closing quote ends nothing, as the server reads
+    // it (routines recorded under that mode hold such strings).
+    SendPack();
+    Complete();
+    splitter.SetBackslashEscapes(connection_->ServerTakesBackslashEscapes());
 }
 
 bool TDumpRestore::RollsBackTransaction(const DatabaseError& error) const {

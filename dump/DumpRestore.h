@@ -109,6 +109,10 @@ class TDumpRestore {
     void RedoBatch();
     // True when the failure undid the whole transaction, not only the failing statement.
     bool RollsBackTransaction(const DatabaseError& error) const;
+    // A statement that may set the session's SQL mode (its text names sql_mode).
+    static bool MayChangeSqlMode(const TScriptStatement& statement);
+    // Waits for what was sent and lets the splitter read strings as the session's mode says.
+    void FollowSqlMode(TScriptSplitter& splitter);
     // Counts and reports a failure; the error action decides whether the restore goes on.
     void Fail(std::string_view text, int64_t line, const std::exception& error);
     void ReportProgress(int64_t consumed);

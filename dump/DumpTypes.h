@@ -17,9 +17,10 @@ enum TMyDumpObject : uint8_t {
     doData = 4,
     doViews = 5,
     doTriggers = 6,
+    doEvents = 7,
 };
 
-// A set of TMyDumpObject, stored as one byte of flag bits 1, 2, 4, ... 64.
+// A set of TMyDumpObject, stored as one byte of flag bits 1, 2, 4, ... 128.
 class TMyDumpObjects {
   public:
     constexpr TMyDumpObjects() = default;

@@ -1,11 +1,14 @@
 #include "dump/ManagerDumpWriter.h"
 
+#include "dump/AccountStatements.h"
 #include "dump/DumpColumns.h"
 #include "dump/DumpHeader.h"
+#include "dump/RecordedDefinition.h"
 #include "dump/RowStatements.h"
 #include "dump/ScriptLines.h"
 #include "dump/SqlLiteral.h"
 #include "dump/UtcSession.h"
+#include "dump/ViewOrder.h"
 #include "platform/Errors.h"
 #include "platform/mysql/MyConnection.h"
 #include "platform/mysql/MyPrefetchedRows.h"
@@ -19,10 +22,9 @@ namespace kesto::manager {
 namespace {
 
 constexpr const char* kEngineVersion = "4.30.0.10";
-// Account parts are quoted as names here, not as strings; an empty part still needs its quotes.
-std::string AccountPart(const std::string& part) {
-    std::string quoted = QuoteNameIfNeeded(part);
-    return quoted.empty() ? "``" : quoted;
+
+std::string UnquoteIfQuoted(const std::string& name) {
+    return IsBracketPresent(name) ? name.substr(1, name.size() - 2) : name;
 }
 
 // 'yyyy-mm-dd hh:nn:ss', with the column's fractional digits so no precision is lost.
@@ -78,6 +80,7 @@ void TManagerDumpWriter::Run() {
     if (options_.GenerateHeader) DumpHeader();
     query_ = std::make_unique<TMyQuery>(&connection_);
     const TMyDumpObjects objects = dump_.Objects();
+    if (objects.Has(doStoredProcs)) databaseCollation_ = CurrentDatabaseCollation(connection_);
     if (objects.Has(doDatabase)) DumpDatabase();
     if (objects.Has(doUsers)) DumpUsers();
     if (objects.Has(doStoredProcs)) DumpStoredProcs();
@@ -99,7 +102,8 @@ void TManagerDumpWriter::EmitText(std::string_view text) {
 void TManagerDumpWriter::EmitBanner(std::string_view templateText, std::string_view name) {
     if (!options_.GenerateHeader) return;
     std::string banner(templateText);
-    banner.replace(banner.find("%s"), 2, name);
+    // The users banner has no place for a name.
+    if (auto at = banner.find("%s"); at != std::string::npos) banner.replace(at, 2, name);
     EmitText(banner);
 }
 
@@ -126,29 +130,8 @@ void TManagerDumpWriter::DumpDatabase() {
 
 void TManagerDumpWriter::DumpUsers() {
     EmitBanner("-- \r\n-- User permissions\r\n-- \r\n\r\n", "");
-    struct TAccount {
-        std::string user, host;
-    };
-    std::vector<TAccount> accounts;
-    TMyQuery& q = *query_;
-    q.UseBinaryProtocol = false;
-    q.SQL = "SELECT User, Host FROM mysql.user";
-    q.Open();
-    for (; !q.Eof(); q.Next())
-        accounts.push_back({q.Field(0).AsString(), q.Field(1).AsString()});
-    q.Close();
-    for (const auto& account : accounts) {
-        std::vector<std::string> grants;
-        try {
-            grants = connection_.FirstColumn("SHOW GRANTS FOR " + AccountPart(account.user) + "@" +
-                                             AccountPart(account.host));
-        } catch (const DatabaseError&) {
-            // Roles and the anonymous entries have no grants the server will show.
-            if (!account.user.empty() && !account.host.empty()) throw;
-        }
-        for (const auto& grant : grants)
-            EmitText(grant + ";");
-    }
+    for (const auto& statement : AccountStatements(connection_))
+        EmitText(statement + ";");
     dump_.EmitLine("");
 }
 
@@ -171,7 +154,21 @@ void TManagerDumpWriter::DumpRoutine(const std::string& name) {
     const std::string type = types.empty() ? std::string() : types.front();
     EmitBanner("-- \r\n-- StoredProc  %s\r\n-- \r\n\r\n", name);
     if (options_.AddDrop) dump_.EmitLine("DROP " + type + " IF EXISTS " + name + ";");
-    EmitText(query_->CatalogueValue("SHOW CREATE " + type + " " + name, 2) + ";");
+    auto rows = ReadStoredTexts(connection_, "SHOW CREATE " + type + " " + name);
+    if (rows.empty()) throw DatabaseError("No definition of " + type + " " + name);
+    // Created under the settings it was recorded with, then the script's again.
+    const TRecordedSettings settings = RecordedSettingsOf(rows.front());
+    for (const auto& statement : RecordedSettingStatements(settings, databaseCollation_))
+        dump_.EmitLine(statement + ";");
+    // A body of several statements holds semicolons: only another terminator keeps it whole.
+    // The server drops the semicolon that still ends the text.
+    dump_.EmitLine("DELIMITER $$");
+    ForEachDefinitionLine(rows.front().values.at(2) + ";", settings.BackslashEscapes(),
+                          [this](std::string_view line) { dump_.EmitLine(line); });
+    dump_.EmitLine("$$");
+    dump_.EmitLine("DELIMITER ;");
+    for (const auto& statement : ScriptSettingStatements(settings, databaseCollation_))
+        dump_.EmitLine(statement + ";");
     dump_.EmitLine("");
 }
 
@@ -194,11 +191,17 @@ void TManagerDumpWriter::DumpTables() {
         DumpTable(name, i, count, views);
         if (views.size() == viewsBefore) dump_.EmitLine("");
     }
-    // Views come after all tables: created in list order, one named before its base table
-    // would fail on restore and be lost.
+    // Views come after all tables, each after the views it reads: created in list order, one
+    // named before what it reads would fail on restore and be lost.
+    std::vector<std::string> viewNames, creates;
     for (const auto& view : views) {
+        viewNames.push_back(UnquoteIfQuoted(view.name));
+        creates.push_back(view.create);
+    }
+    for (size_t k : ViewCreationOrder(viewNames, creates)) {
+        const TView& view = views[k];
         ReportProgress(view.name, view.num, count, 0);
-        DumpStructure(view.name, view.num, count, view.create);
+        DumpStructure(view.name, view.num, count, view.create, true);
         dump_.EmitLine("");
     }
 }
@@ -222,12 +225,15 @@ void TManagerDumpWriter::DumpTable(const std::string& name, int num, int count, 
     if (dump_.Objects().Has(doData)) DumpTableData(name, num, count);
 }
 
-void TManagerDumpWriter::DumpStructure(const std::string& name, int num, int count,
-                                       const std::string& create) {
+void TManagerDumpWriter::DumpStructure(const std::string& name, int num, int count, const std::string& create,
+                                       bool isView) {
     if (!dump_.Objects().Has(doTables)) return;
     EmitBanner("-- \r\n-- Table structure for table  %s\r\n-- \r\n\r\n", name);
     if (options_.AddDrop) dump_.EmitLine("DROP TABLE IF EXISTS " + name + ";");
-    EmitText(create + ";");
+    if (isView)
+        ForEachDefinitionLine(create + ";", true, [this](std::string_view line) { dump_.EmitLine(line); });
+    else
+        EmitText(create + ";");
     dump_.EmitLine("");
     ReportProgress(name, num, count, 0);
 }

@@ -46,7 +46,8 @@ class TManagerDumpWriter {
     };
     // Dumps a table; a view is only remembered, to be created after every table it may read.
     void DumpTable(const std::string& name, int num, int count, std::vector<TView>& views);
-    void DumpStructure(const std::string& name, int num, int count, const std::string& create);
+    void DumpStructure(const std::string& name, int num, int count, const std::string& create,
+                       bool isView = false);
     bool IsView(const std::string& name);
     void DumpTableData(const std::string& name, int num, int count);
     void WriteRows(const std::string& name, int num, int count, int64_t rowCount);
@@ -55,6 +56,7 @@ class TManagerDumpWriter {
     TMyConnection& connection_;
     const TMyDumpOptions& options_;
     std::unique_ptr<TMyQuery> query_;
+    std::string databaseCollation_; // of the dumped database, for its routines
 };
 
 } // namespace kesto::manager

@@ -1,12 +1,17 @@
-// The optional sections of a dump: the database, user permissions, stored routines and triggers.
+// The optional sections of a dump: the database, user permissions, stored routines, triggers and
+// events.
 
+#include "dump/AccountStatements.h"
 #include "dump/MyDump.h"
 #include "dump/MyServices.h"
+#include "dump/RecordedDefinition.h"
 #include "platform/AsciiCase.h"
 #include "platform/Errors.h"
 #include "platform/mysql/MyConnection.h"
 #include "platform/mysql/MyQuery.h"
 #include "script/MySQLInfo.h"
+
+#include <algorithm>
 
 namespace kesto {
 namespace {
@@ -15,6 +20,10 @@ namespace {
 std::string WithoutDatabase(const std::string& name) {
     auto dot = name.find('.');
     return dot == std::string::npos ? name : MySQLInfo().UnquoteName(name.substr(dot + 1));
+}
+
+bool IsAscii(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // The name as a LIKE pattern that matches only itself: "_" and "%" are wildcards.
@@ -27,22 +36,19 @@ std::string LikeLiteral(const std::string& name) {
     return pattern;
 }
 
-struct TAccount {
-    std::string user;
-    std::string host;
-    bool isRole;
-};
-
 } // namespace
 
 void TMyDumpProcessor::DumpObjects(const std::string& query) {
     PrepareQuery();
     const TMyDumpObjects objects = Dump().Objects();
+    if (objects.Has(doStoredProcs) || objects.Has(doTriggers) || objects.Has(doEvents))
+        databaseCollation_ = CurrentDatabaseCollation(Connection());
     if (objects.Has(doDatabase)) DumpDatabase();
     if (objects.Has(doUsers)) DumpUsers();
     if (objects.Has(doStoredProcs)) DumpStoredProcs();
     TCustomMyDumpProcessor::DumpObjects(query);
     if (objects.Has(doTriggers)) DumpTriggers();
+    if (objects.Has(doEvents)) DumpEvents();
 }
 
 void TMyDumpProcessor::DumpDatabase() {
@@ -59,37 +65,9 @@ void TMyDumpProcessor::DumpDatabase() {
 }
 
 void TMyDumpProcessor::DumpUsers() {
-    TMyConnection& connection = Connection();
     if (Dump().Options().GenerateHeader) EmitText("-- \r\n-- User permissions\r\n-- \r\n\r\n");
-    TMyQuery& q = *query_;
-    q.UseBinaryProtocol = false;
-    q.SQL = "SELECT * FROM mysql.user";
-    q.Open();
-    std::vector<TAccount> accounts;
-    const TMyField& user = q.FieldByName("User");
-    const TMyField& host = q.FieldByName("Host");
-    const TMyField* role = q.FindField("is_role");
-    for (; !q.Eof(); q.Next())
-        accounts.push_back(
-            {std::string(user.AsBytes()), std::string(host.AsBytes()), role && role->AsBytes() == "Y"});
-    q.Close();
-    for (const auto& account : accounts) {
-        // Account names are string literals: a quote in a user or host cannot break the statement.
-        std::string name = connection.QuoteString(account.user);
-        if (!account.isRole) name += "@" + connection.QuoteString(account.host);
-        std::vector<std::string> grants;
-        try {
-            grants = connection.FirstColumn("SHOW GRANTS FOR " + name);
-        } catch (const DatabaseError&) {
-            // Roles, the PUBLIC entry and anonymous accounts may have nothing the server will
-            // show; they must not end the dump. Real accounts report their error.
-            bool special = account.isRole || account.host.empty() || account.user.empty();
-            if (!special) throw;
-        }
-        for (const auto& grant : grants)
-            EmitText(grant + ";");
-    }
-    q.UseBinaryProtocol = true;
+    for (const auto& statement : AccountStatements(Connection()))
+        EmitText(statement + ";");
     EmitLine("");
 }
 
@@ -120,9 +98,22 @@ void TMyDumpProcessor::DumpRoutine(const std::string& name) {
     if (options.GenerateHeader) EmitFormatted("-- \r\n-- StoredProc  %s\r\n-- \r\n\r\n", name);
     EmitLine("DELIMITER $$");
     if (options.AddDrop) EmitLine("DROP " + type + " IF EXISTS " + QuoteForScript(name) + " $$");
-    EmitText(query_->CatalogueValue("SHOW CREATE " + type + " " + name, 2) + " $$");
+    auto rows = ReadStoredTexts(connection, "SHOW CREATE " + type + " " + name);
+    if (rows.empty()) throw DatabaseError("No definition of " + type + " " + name);
+    EmitRecordedDefinition(rows.front(), rows.front().values.at(2), "");
     EmitLine("DELIMITER ;");
     EmitLine("");
+}
+
+void TMyDumpProcessor::EmitRecordedDefinition(const TCatalogueRow& row, const std::string& create,
+                                              const std::string& head) {
+    const TRecordedSettings settings = RecordedSettingsOf(row);
+    for (const auto& statement : RecordedSettingStatements(settings, databaseCollation_))
+        EmitLine(statement + " $$");
+    if (!head.empty()) EmitLine(head);
+    EmitDefinition(create + " $$", settings.BackslashEscapes());
+    for (const auto& statement : ScriptSettingStatements(settings, databaseCollation_))
+        EmitLine(statement + " $$");
 }
 
 void TMyDumpProcessor::DumpTriggers() {
@@ -150,36 +141,84 @@ void TMyDumpProcessor::DumpTriggers() {
 }
 
 void TMyDumpProcessor::DumpTriggerRows(const std::string& showTriggers, const std::string& onlyTable) {
-    struct TTrigger {
-        std::string name, event, table, statement, timing;
-    };
-    std::vector<TTrigger> rows;
-    TMyQuery& q = *query_;
+    // The statements as stored, in the bytes of their recorded client character set; names and
+    // tables for the lines outside the recorded settings (banner, drop) and for the table filter
+    // in the script's own, read again only where one is not plain ASCII (the statement scans
+    // every table of the database).
+    const auto rows = ReadStoredTexts(Connection(), showTriggers);
+    if (rows.empty()) return;
+    std::vector<std::string> names, tables;
+    for (const auto& row : rows) {
+        names.push_back(row.values.at(0));
+        tables.push_back(row.values.at(2));
+    }
+    if (!std::all_of(names.begin(), names.end(), IsAscii) ||
+        !std::all_of(tables.begin(), tables.end(), IsAscii))
+        ReadNamesAndTables(showTriggers, names, tables);
+    if (names.size() != rows.size()) throw Error("The triggers changed while they were dumped");
+    std::vector<size_t> kept;
+    for (size_t i = 0; i < rows.size(); ++i)
+        // The pattern compares without regard to letter case: t also finds T's triggers.
+        if (onlyTable.empty() || tables[i] == onlyTable) kept.push_back(i);
+    if (kept.empty()) return;
+    const auto& options = Dump().Options();
+    EmitLine("DELIMITER $$");
+    for (size_t i : kept) {
+        const TCatalogueRow& row = rows[i];
+        if (options.GenerateHeader) EmitFormatted("-- \r\n-- Trigger  %s\r\n-- \r\n\r\n", names[i]);
+        // Names pass the script's quoting rule, so a table like `order details` still works.
+        if (options.AddDrop && !tables_)
+            EmitLine("DROP TRIGGER IF EXISTS " + QuoteForScript(names[i]) + " $$");
+        EmitRecordedDefinition(row, row.values.at(3),
+                               "CREATE TRIGGER " + QuoteForScript(row.values.at(0)) + " " + row.values.at(4) +
+                                   " " + row.values.at(1) + " ON " + QuoteForScript(row.values.at(2)) +
+                                   " FOR EACH ROW");
+        EmitLine("");
+    }
+    EmitLine("DELIMITER ;");
+}
+
+void TMyDumpProcessor::ReadNamesAndTables(const std::string& showTriggers, std::vector<std::string>& names,
+                                          std::vector<std::string>& tables) {
+    names.clear();
+    tables.clear();
+    TMyQuery q(&Connection());
     q.UseBinaryProtocol = false;
     q.SQL = showTriggers;
     q.Open();
     for (; !q.Eof(); q.Next()) {
-        // The pattern compares without regard to letter case: t also finds T's triggers.
-        if (!onlyTable.empty() && q.Field(2).AsString() != onlyTable) continue;
-        rows.push_back({q.Field(0).AsString(), q.Field(1).AsString(), q.Field(2).AsString(),
-                        q.Field(3).AsString(), q.Field(4).AsString()});
+        names.push_back(q.Field(0).AsString());
+        tables.push_back(q.Field(2).AsString());
     }
     q.Close();
-    q.UseBinaryProtocol = true;
-    if (rows.empty()) return;
-    const auto& options = Dump().Options();
-    EmitLine("DELIMITER $$");
-    for (const auto& row : rows) {
-        // Names pass the script's quoting rule, so a table like `order details` still works.
-        const std::string trigger = QuoteForScript(row.name);
-        if (options.GenerateHeader) EmitFormatted("-- \r\n-- Trigger  %s\r\n-- \r\n\r\n", row.name);
-        if (options.AddDrop && !tables_) EmitLine("DROP TRIGGER IF EXISTS " + trigger + " $$");
-        EmitLine("CREATE TRIGGER " + trigger + " " + row.timing + " " + row.event + " ON " +
-                 QuoteForScript(row.table) + " FOR EACH ROW");
-        EmitText(row.statement + " $$");
+}
+
+void TMyDumpProcessor::DumpEvents() {
+    TMyConnection& connection = Connection();
+    const auto names =
+        connection.FirstColumn("SELECT EVENT_NAME FROM information_schema.EVENTS WHERE EVENT_SCHEMA = " +
+                               connection.QuoteString(connection.Database()) + " ORDER BY EVENT_NAME");
+    const int count = static_cast<int>(names.size());
+    for (int i = 0; i < count; ++i) {
+        const std::string name = QuoteForScript(names[static_cast<size_t>(i)]);
+        ReportProgress(name, i, count, 0);
+        DumpEvent(name);
         EmitLine("");
     }
+}
+
+void TMyDumpProcessor::DumpEvent(const std::string& name) {
+    const auto& options = Dump().Options();
+    if (options.GenerateHeader) EmitFormatted("-- \r\n-- Event  %s\r\n-- \r\n\r\n", name);
+    EmitLine("DELIMITER $$");
+    if (options.AddDrop) EmitLine("DROP EVENT IF EXISTS " + name + " $$");
+    // An event's name must reach SHOW CREATE quoted, whatever the script's quoting rule says.
+    auto rows = ReadStoredTexts(Connection(),
+                                "SHOW CREATE EVENT " + MySQLInfo().QuoteName(MySQLInfo().UnquoteName(name)));
+    if (rows.empty()) throw DatabaseError("No definition of event " + name);
+    EmitRecordedDefinition(rows.front(), rows.front()["Create Event"], "");
     EmitLine("DELIMITER ;");
+    EmitLine("");
 }
 
 } // namespace kesto

@@ -2,6 +2,7 @@
 
 #include "dump/MyDump.h"
 #include "dump/UtcSession.h"
+#include "dump/ViewOrder.h"
 #include "platform/AsciiCase.h"
 #include "platform/Errors.h"
 #include "platform/mysql/MyConnection.h"
@@ -213,8 +214,11 @@ void TCustomMyDumpProcessor::DumpTablesAndViews(const std::string& query) {
             for (const auto& name : names)
                 isView.push_back(IsViewName(name, &names));
             for (bool viewPass : {false, true}) {
-                for (size_t j = 0; j < names.size(); ++j) {
-                    if (isView[j] != viewPass) continue;
+                std::vector<size_t> positions;
+                for (size_t j = 0; j < names.size(); ++j)
+                    if (isView[j] == viewPass) positions.push_back(j);
+                if (viewPass && views_) positions = InCreationOrder(names, positions);
+                for (size_t j : positions) {
                     if (viewPass ? !views_ : (!tables_ && !data_)) continue;
                     ReportProgress(names[j], static_cast<int>(j), objectCount_, 0);
                     DumpTable(names[j], static_cast<int>(j), viewPass, "");
@@ -229,6 +233,20 @@ void TCustomMyDumpProcessor::DumpTablesAndViews(const std::string& query) {
     }
     tableStatus_.reset();
     if (query_) query_->Close();
+}
+
+std::vector<size_t> TCustomMyDumpProcessor::InCreationOrder(const std::vector<std::string>& names,
+                                                            const std::vector<size_t>& views) {
+    std::vector<std::string> bareNames;
+    std::vector<std::string> creates;
+    for (size_t j : views) {
+        bareNames.push_back(BareName(MySQLInfo().SplitQualifiedName(names[j]).Object));
+        creates.push_back(query_->CatalogueValue("SHOW CREATE TABLE " + names[j], 1));
+    }
+    std::vector<size_t> ordered;
+    for (size_t k : ViewCreationOrder(bareNames, creates))
+        ordered.push_back(views[k]);
+    return ordered;
 }
 
 void TCustomMyDumpProcessor::LoadTableStatus(const std::string& database,
@@ -309,7 +327,7 @@ void TCustomMyDumpProcessor::DumpTable(const std::string& tableName, int objectN
             if (auto at = create.find(tablePart); at != std::string::npos)
                 create.replace(at, tablePart.size(), name);
         }
-        EmitText(create);
+        EmitDefinition(create);
         EmitLine("");
         ReportProgress(name, objectNum, objectCount_, 0);
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The MySQL dump writers. TCustomMyDumpProcessor writes the session-setting prologue and
 // epilogue, the tables and views and their rows; TMyDumpProcessor adds the database, user,
-// routine and trigger sections around them.
+// routine, trigger and event sections around them.
 
 #include "dump/DADumpProcessor.h"
 
@@ -15,6 +15,7 @@ namespace kesto {
 class TMyDump;
 class TMyConnection;
 class TMyQuery;
+struct TCatalogueRow;
 
 class TCustomMyDumpProcessor : public TDADumpProcessor {
   public:
@@ -59,6 +60,9 @@ class TCustomMyDumpProcessor : public TDADumpProcessor {
         std::string name;
         bool isView;
     };
+    // The views' positions in `names`, in an order where each comes after the views it reads.
+    std::vector<size_t> InCreationOrder(const std::vector<std::string>& names,
+                                        const std::vector<size_t>& views);
     void LoadTableStatus(const std::string& database, const std::vector<std::string>* names);
     std::string InsertPrefix() const;
     void WriteRows(TMyQuery& query, const std::string& name, int objectNum, int objectCount, int64_t rowCount,
@@ -84,11 +88,21 @@ class TMyDumpProcessor : public TCustomMyDumpProcessor {
     void DumpUsers();
     void DumpStoredProcs();
     void DumpTriggers();
+    void DumpEvents();
 
   private:
     void DumpRoutine(const std::string& name);
     // onlyTable: keep the rows of this table only (empty: every row).
     void DumpTriggerRows(const std::string& showTriggers, const std::string& onlyTable = "");
+    // Columns 1 and 3 (trigger and table) of SHOW TRIGGERS in the connection's character set.
+    void ReadNamesAndTables(const std::string& showTriggers, std::vector<std::string>& names,
+                            std::vector<std::string>& tables);
+    void DumpEvent(const std::string& name);
+    // The settings the object was created under, its head line (when not empty) and CREATE text,
+    // and the script's settings again; every statement ends in " $$".
+    void EmitRecordedDefinition(const TCatalogueRow& row, const std::string& create, const std::string& head);
+
+    std::string databaseCollation_; // of the dumped database, read at the start of each dump
 };
 
 } // namespace kesto

@@ -74,6 +74,7 @@ bool TMyScript::ExecuteNextStatement() {
         consumed_ = 0;
     }
     scanOffset_ = consumed_;
+    splitter_->SetBackslashEscapes(backslashEscapes_);
     if (!splitter_->Next(found_)) {
         splitter_.reset();
         return false;
@@ -89,6 +90,7 @@ bool TMyScript::ExecuteNextStatement() {
         splitter_.reset();
         return false;
     }
+    if (!omit && Connection()) backslashEscapes_ = Connection()->ServerTakesBackslashEscapes();
     // A handler may have given the script a new text; its scan starts at its beginning.
     if (splitter_) scanOffset_ = consumed_;
     return true;

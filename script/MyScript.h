@@ -97,6 +97,9 @@ class TMyScript {
     int64_t scanOffset_ = 0;
     int64_t consumed_ = 0; // the splitter's input consumed by the statements found so far
     std::string currentDelimiter_ = ";";
+    // Follows the session's SQL mode as the server reports it after every statement, so a
+    // routine recorded under NO_BACKSLASH_ESCAPES is read as the server will read it.
+    bool backslashEscapes_ = true;
 };
 
 } // namespace kesto

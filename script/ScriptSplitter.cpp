@@ -125,10 +125,10 @@ TScriptSplitter::Step TScriptSplitter::Scan() {
                 step = ScanNormal();
             break;
         case Mode::SingleQuote:
-            step = ScanQuoted('\'', true);
+            step = ScanQuoted('\'', backslashEscapes_);
             break;
         case Mode::DoubleQuote:
-            step = ScanQuoted('"', true);
+            step = ScanQuoted('"', backslashEscapes_);
             break;
         case Mode::Backquote:
             step = ScanQuoted('`', false);

@@ -52,6 +52,10 @@ class TScriptSplitter {
     // The character set whose lead-byte rule applies; "SET NAMES" statements change it too.
     void SetCharset(std::string_view name) { charset_ = TMultiByteCharset::Named(name); }
 
+    // Off while the session runs under NO_BACKSLASH_ESCAPES: a backslash is then a plain
+    // character in strings, and 'a\' is a whole string. Takes effect from the next byte read.
+    void SetBackslashEscapes(bool on) { backslashEscapes_ = on; }
+
     // Appends input. The bytes are copied; the view need not outlive the call.
     void Feed(std::string_view bytes);
     // No more input will come: what is left is the last statement.
@@ -118,6 +122,7 @@ class TScriptSplitter {
 
     std::string delimiter_;
     TMultiByteCharset charset_;
+    bool backslashEscapes_ = true;
     std::string buffer_;
     int64_t base_ = 0; // input offset of buffer_[0]
     size_t pos_ = 0;   // first byte not yet scanned

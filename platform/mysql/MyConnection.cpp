@@ -176,6 +176,10 @@ int TMyConnection::ServerMajorVersion() const {
     return mysql_ ? static_cast<int>(mysql_get_server_version(mysql_) / 10000) : 0;
 }
 
+bool TMyConnection::ServerTakesBackslashEscapes() const {
+    return !mysql_ || (mysql_->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES) == 0;
+}
+
 bool TMyConnection::BackslashEscapes() {
     if (!Options.CheckBackslashes) return true;
     if (backslashState_ < 0) {

@@ -63,6 +63,9 @@ class TMyConnection {
     int ServerMajorVersion() const;
     // True unless CheckBackslashes is set and the session's SQL mode has NO_BACKSLASH_ESCAPES.
     bool BackslashEscapes();
+    // What the server said with its last reply: false while the session's SQL mode has
+    // NO_BACKSLASH_ESCAPES (true when not connected). Costs no statement.
+    bool ServerTakesBackslashEscapes() const;
 
     // Executes one statement and discards whatever it returns.
     void ExecuteDirect(std::string_view sql);

@@ -55,6 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TUsageCase{"ManagerWithHexBlob", "dump --database d --manager --hex-blob"},
                       TUsageCase{"ManagerWithQuery", "dump --database d --manager --query 'SELECT 1'"},
                       TUsageCase{"ManagerWithViews", "dump --database d --manager --objects tables,views"},
+                      TUsageCase{"ManagerWithEvents", "dump --database d --manager --objects tables,events"},
                       TUsageCase{"RestoreWithoutFile", "restore --database d"}),
     [](const ::testing::TestParamInfo<TUsageCase>& c) { return c.param.what; });
 
@@ -70,13 +71,14 @@ TEST(CommandLineTest, HelpAndVersionSucceedOnStandardOutput) {
 // Every option of the dump command is accepted together: the run gets as far as the
 // connection, which fails (exit 1), instead of stopping at the command line (exit 2).
 TEST(CommandLineTest, AcceptsEveryDumpOption) {
-    TKestoRun run = RunKesto(
-        "dump " + kNoServer +
-        " --user u --password p --database d --charset utf8mb4 --tables a,b --procs p1 --triggers t1"
-        " --objects database,users,procs,tables,data,views,triggers --no-header --no-drop --quote-names"
-        " --complete-insert --no-lock --disable-keys --hex-blob --no-extended-insert --delayed "
-        "--commit-batch 10"
-        " --insert-type replace --fields-as-string --query 'SELECT 1 FROM a' --output /dev/null");
+    TKestoRun run =
+        RunKesto("dump " + kNoServer +
+                 " --user u --password p --database d --charset utf8mb4 --tables a,b --procs p1 --triggers t1"
+                 " --objects database,users,procs,tables,data,views,triggers,events --no-header --no-drop "
+                 "--quote-names"
+                 " --complete-insert --no-lock --disable-keys --hex-blob --no-extended-insert --delayed "
+                 "--commit-batch 10"
+                 " --insert-type replace --fields-as-string --query 'SELECT 1 FROM a' --output /dev/null");
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_EQ(run.err.rfind("kesto: ", 0), 0u) << run.err;
     EXPECT_EQ(LineCount(run.err), 1u) << run.err;

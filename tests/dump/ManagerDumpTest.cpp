@@ -7,6 +7,7 @@
 #include "platform/ExceptionHandler.h"
 #include "platform/Stream.h"
 #include "tests/dump/RestoreTestSupport.h"
+#include "tests/support/DatabaseDescription.h"
 
 #include <gtest/gtest.h>
 
@@ -60,18 +61,26 @@ TEST(ManagerDump, LayoutHasNoSettingBlockAndRoutinesWithoutDelimiter) {
     EXPECT_EQ(lines[8], "");
     EXPECT_EQ(lines[9], "-- ") << "the first section follows directly";
     for (const auto& line : lines) {
-        for (const char* banned :
-             {"SET NAMES", "FOREIGN_KEY_CHECKS", "SQL_MODE", "DELIMITER", "BEGIN;", "COMMIT;"})
+        // A routine's recorded settings and its DELIMITER block are checked below.
+        if (line.starts_with("/*!50003 SET ") || line.starts_with("DELIMITER ")) continue;
+        for (const char* banned : {"SET NAMES", "FOREIGN_KEY_CHECKS", "SQL_MODE", "BEGIN;", "COMMIT;"})
             EXPECT_EQ(line.find(banned), std::string::npos) << line;
     }
     const std::vector<std::string> expected{"-- StoredProc  p", "-- ", "", "DROP PROCEDURE IF EXISTS p;"};
     auto at = std::find(lines.begin(), lines.end(), expected[0]);
     ASSERT_NE(at, lines.end());
     EXPECT_EQ(std::vector<std::string>(at, at + 4), expected);
-    EXPECT_EQ(*(at + 4), "CREATE DEFINER=`root`@`localhost` PROCEDURE `p`()");
-    EXPECT_EQ(*(at + 5), "SELECT 1;");
-    EXPECT_EQ(*(at + 6), "");
-    EXPECT_EQ(*(at + 7), "");
+    EXPECT_TRUE((at + 4)->starts_with("/*!50003 SET @SAVED_SQL_MODE=@@SQL_MODE, ")) << *(at + 4);
+    EXPECT_TRUE((at + 5)->starts_with("/*!50003 SET SQL_MODE='STRICT_TRANS_TABLES,")) << *(at + 5);
+    EXPECT_EQ(*(at + 6), "DELIMITER $$");
+    EXPECT_EQ(*(at + 7), "CREATE DEFINER=`root`@`localhost` PROCEDURE `p`()");
+    EXPECT_EQ(*(at + 8), "SELECT 1;");
+    EXPECT_EQ(*(at + 9), "$$");
+    EXPECT_EQ(*(at + 10), "DELIMITER ;");
+    EXPECT_TRUE((at + 11)->starts_with("/*!50003 SET SQL_MODE=@SAVED_SQL_MODE, ")) << *(at + 11);
+    EXPECT_TRUE((at + 11)->ends_with(" */;")) << *(at + 11);
+    EXPECT_EQ(*(at + 12), "");
+    EXPECT_EQ(*(at + 13), "");
     EXPECT_NE(std::find(lines.begin(), lines.end(), "LOCK TABLES t WRITE;"), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "INSERT INTO t VALUES"), lines.end());
 }
@@ -127,6 +136,67 @@ TEST(ManagerDump, RoundTripThroughItsOwnRestore) {
     EXPECT_EQ(FirstDifference(Snapshot("manager_rt_target", SnapshotScope::TablesAndRows),
                               Snapshot(source, SnapshotScope::TablesAndRows)),
               "");
+}
+
+TEST(ManagerDump, DefinitionsSequencesAndAccountsComeBackThroughItsRestore) {
+    const auto& server = TestServer::Get();
+    const std::string source = server.FreshDatabase("manager_fidelity_source");
+    const char* const dropAccounts =
+        "DROP USER IF EXISTS 'kesto_manager_user'@'%';; DROP ROLE IF EXISTS kesto_manager_role;;";
+    server.Client(
+        std::string(dropAccounts) +
+            "CREATE TABLE t (n INT);; INSERT INTO t VALUES (1);;"
+            "CREATE SEQUENCE s START WITH 10 INCREMENT BY 10 CACHE 0;; SELECT NEXTVAL(s), NEXTVAL(s);;"
+            "CREATE VIEW z_base AS SELECT n FROM t;; CREATE VIEW a_reader AS SELECT n FROM z_base;;"
+            "CREATE FUNCTION f_line() RETURNS VARCHAR(5) RETURN 'x\ny';;"
+            // Under PIPES_AS_CONCAT || joins texts; elsewhere it is OR and gives 0.
+            "SET sql_mode = 'PIPES_AS_CONCAT';;"
+            "CREATE FUNCTION f_pipes() RETURNS VARCHAR(5) RETURN 'a' || 'b';;"
+            // Under ANSI_QUOTES "a b" is a name; elsewhere this body does not even parse.
+            "SET sql_mode = 'ANSI_QUOTES';;"
+            "CREATE FUNCTION f_ansi() RETURNS INT BEGIN DECLARE \"a b\" INT DEFAULT 41; RETURN \"a b\" + 1; "
+            "END;;"
+            "SET sql_mode = DEFAULT;;"
+            "CREATE USER 'kesto_manager_user'@'%' IDENTIFIED BY 'manager-pw';; CREATE ROLE "
+            "kesto_manager_role;;"
+            "GRANT SELECT ON manager_fidelity_source.* TO kesto_manager_role;;"
+            "GRANT kesto_manager_role TO 'kesto_manager_user'@'%';;"
+            "SET DEFAULT ROLE kesto_manager_role FOR 'kesto_manager_user'@'%';;",
+        source, "--delimiter=';;'");
+    const std::string original = DescribeDatabase(source, "kesto_manager_");
+    auto connection = server.NewConnection(source);
+    manager::TMyDump dump;
+    dump.SetConnection(connection.get());
+    dump.SetObjects({doUsers, doStoredProcs, doTables, doData});
+    const std::string path = ScratchPath("manager_fidelity.sql");
+    dump.DumpToFile(path);
+
+    // Through its own restore, and through the stock client with its defaults.
+    for (const bool stockClient : {false, true}) {
+        const char* how = stockClient ? "stock client" : "own restore";
+        server.Client(dropAccounts, "", "--delimiter=';;'");
+        RestoreFixture target("manager_fidelity_target");
+        std::vector<std::string> errors;
+        if (stockClient) {
+            server.Client(ReadFileBytes(path), "manager_fidelity_target");
+        } else {
+            manager::TMyDump restorer;
+            restorer.SetConnection(target.connection.get());
+            SetExceptionHandler([&](const std::exception& e) { errors.emplace_back(e.what()); });
+            restorer.RestoreFromDumpFile(path);
+            SetExceptionHandler(nullptr);
+        }
+        EXPECT_EQ(errors, std::vector<std::string>{}) << how;
+        EXPECT_EQ(FirstDifference(DescribeDatabase("manager_fidelity_target", "kesto_manager_"), original),
+                  "")
+            << how;
+        std::string role;
+        EXPECT_TRUE(CanLogIn("kesto_manager_user", "manager-pw", &role)) << how;
+        EXPECT_EQ(role, "kesto_manager_role") << how;
+        EXPECT_FALSE(CanLogIn("kesto_manager_user", "")) << how;
+        EXPECT_FALSE(CanLogIn("kesto_manager_role", "")) << how << ": a role is no account";
+    }
+    server.Client(dropAccounts, "", "--delimiter=';;'");
 }
 
 // Invisible and generated columns, a table named a.b, and TIMESTAMP instants that a session in

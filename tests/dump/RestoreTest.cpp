@@ -123,6 +123,22 @@ TEST(Restore, FailingStatementsAreReportedAndTheRestGoesOn) {
     EXPECT_EQ(f.Query("SELECT COUNT(*) FROM t"), "2");
 }
 
+// Under NO_BACKSLASH_ESCAPES a backslash before the closing quote is a plain character, as the
+// server reads it; read as an escape it would run the string on into the next statements.
+TEST(Restore, StringsFollowTheSessionsBackslashMode) {
+    RestoreFixture f("restore_backslash_mode");
+    f.Restore("CREATE TABLE t (s VARCHAR(10));\r\n"
+              "SET sql_mode = 'NO_BACKSLASH_ESCAPES';\r\n"
+              "INSERT INTO t VALUES ('a\\');\r\n"
+              "DELIMITER $$\r\n"
+              "INSERT INTO t VALUES ('b\\'), ('c''\\') $$\r\n"
+              "DELIMITER ;\r\n"
+              "SET sql_mode = '';\r\n"
+              "INSERT INTO t VALUES ('d\\'');\r\n");
+    EXPECT_EQ(f.errors, std::vector<std::string>{});
+    EXPECT_EQ(f.Query("SELECT GROUP_CONCAT(s ORDER BY s SEPARATOR '|') FROM t"), "a\\|b\\|c'\\|d'");
+}
+
 TEST(Restore, BadInputFailsClearly) {
     RestoreFixture f("restore_bad");
     EXPECT_THROW(f.restore->RunFile(ScratchPath("no-such-file.sql")), FileOpenError);

@@ -35,14 +35,42 @@ TEST(DumpSections, RoutinesInDelimiterBlocks) {
     f.dump.SetObjects({doStoredProcs});
     f.dump.Options().GenerateHeader = false;
     auto lines = f.DumpLines();
-    EXPECT_EQ(lines,
-              Join({kCharsetPrologue,
-                    {"DELIMITER $$", "DROP FUNCTION IF EXISTS `it's` $$",
-                     "CREATE DEFINER=`root`@`localhost` FUNCTION `it's`() RETURNS int(11)", "RETURN 2 $$",
-                     "DELIMITER ;", "", "", "DELIMITER $$", "DROP PROCEDURE IF EXISTS p $$",
-                     "CREATE DEFINER=`root`@`localhost` PROCEDURE `p`()", "BEGIN SELECT 1; END $$",
-                     "DELIMITER ;", "", ""},
-                    kCharsetEpilogue}));
+    // Each routine is created under the SQL mode and character set it was recorded with (here the
+    // stock client's), and the script's own are put back after it.
+    const std::string save =
+        "/*!50003 SET @SAVED_SQL_MODE=@@SQL_MODE, @SAVED_CHARACTER_SET_CLIENT=@@CHARACTER_SET_CLIENT, "
+        "@SAVED_CHARACTER_SET_RESULTS=@@CHARACTER_SET_RESULTS, "
+        "@SAVED_COLLATION_CONNECTION=@@COLLATION_CONNECTION */ $$";
+    const std::string recorded =
+        "/*!50003 SET SQL_MODE='STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_AUTO_CREATE_USER,"
+        "NO_ENGINE_SUBSTITUTION', CHARACTER_SET_CLIENT='utf8mb3', CHARACTER_SET_RESULTS='utf8mb3', "
+        "COLLATION_CONNECTION='utf8mb3_general_ci' */ $$";
+    const std::string restore =
+        "/*!50003 SET SQL_MODE=@SAVED_SQL_MODE, CHARACTER_SET_CLIENT=@SAVED_CHARACTER_SET_CLIENT, "
+        "CHARACTER_SET_RESULTS=@SAVED_CHARACTER_SET_RESULTS, "
+        "COLLATION_CONNECTION=@SAVED_COLLATION_CONNECTION */ $$";
+    EXPECT_EQ(lines, Join({kCharsetPrologue,
+                           {"DELIMITER $$",
+                            "DROP FUNCTION IF EXISTS `it's` $$",
+                            save,
+                            recorded,
+                            "CREATE DEFINER=`root`@`localhost` FUNCTION `it's`() RETURNS int(11)",
+                            "RETURN 2 $$",
+                            restore,
+                            "DELIMITER ;",
+                            "",
+                            "",
+                            "DELIMITER $$",
+                            "DROP PROCEDURE IF EXISTS p $$",
+                            save,
+                            recorded,
+                            "CREATE DEFINER=`root`@`localhost` PROCEDURE `p`()",
+                            "BEGIN SELECT 1; END $$",
+                            restore,
+                            "DELIMITER ;",
+                            "",
+                            ""},
+                           kCharsetEpilogue}));
     EXPECT_EQ(f.progress, (std::vector<ProgressReport>{{"`it's`", 0, 2, 0}, {"p", 1, 2, 0}}));
 }
 
@@ -69,6 +97,49 @@ TEST(DumpSections, TriggersOfTablesWithAwkwardNames) {
     lines = f.DumpLines();
     EXPECT_TRUE(Has(lines, "CREATE TRIGGER q BEFORE INSERT ON `it's` FOR EACH ROW"));
     EXPECT_FALSE(Has(lines, "CREATE TRIGGER `before it` BEFORE INSERT ON `order details` FOR EACH ROW"));
+}
+
+TEST(DumpSections, EventsInTheRoutinesForm) {
+    const auto& server = TestServer::Get();
+    std::string db = server.FreshDatabase("sections_events");
+    server.Client("SET sql_mode = 'NO_BACKSLASH_ESCAPES', time_zone = '+02:00';"
+                  "CREATE EVENT `tidy up` ON SCHEDULE EVERY 1 DAY STARTS '2031-01-01 00:00:00' DISABLE DO "
+                  "SELECT 'a\\';",
+                  db);
+    DumpFixture f(db);
+    f.dump.SetObjects({doEvents});
+    auto lines = f.DumpLines();
+    const std::vector<std::string> expected{
+        "-- ",
+        "-- Event  `tidy up`",
+        "-- ",
+        "",
+        "DELIMITER $$",
+        "DROP EVENT IF EXISTS `tidy up` $$",
+        "/*!50003 SET @SAVED_SQL_MODE=@@SQL_MODE, @SAVED_CHARACTER_SET_CLIENT=@@CHARACTER_SET_CLIENT, "
+        "@SAVED_CHARACTER_SET_RESULTS=@@CHARACTER_SET_RESULTS, "
+        "@SAVED_COLLATION_CONNECTION=@@COLLATION_CONNECTION, "
+        "@SAVED_TIME_ZONE=@@TIME_ZONE */ $$",
+        "/*!50003 SET SQL_MODE='NO_BACKSLASH_ESCAPES', CHARACTER_SET_CLIENT='utf8mb3', "
+        "CHARACTER_SET_RESULTS='utf8mb3', "
+        "COLLATION_CONNECTION='utf8mb3_general_ci', TIME_ZONE='+02:00' */ $$",
+        "CREATE DEFINER=`root`@`localhost` EVENT `tidy up` ON SCHEDULE EVERY 1 DAY STARTS '2031-01-01 "
+        "00:00:00' ON "
+        "COMPLETION NOT PRESERVE DISABLE DO SELECT 'a\\' $$",
+        "/*!50003 SET SQL_MODE=@SAVED_SQL_MODE, CHARACTER_SET_CLIENT=@SAVED_CHARACTER_SET_CLIENT, "
+        "CHARACTER_SET_RESULTS=@SAVED_CHARACTER_SET_RESULTS, "
+        "COLLATION_CONNECTION=@SAVED_COLLATION_CONNECTION, "
+        "TIME_ZONE=@SAVED_TIME_ZONE */ $$",
+        "DELIMITER ;",
+        "",
+        ""};
+    auto at = std::find(lines.begin(), lines.end(), expected[1]);
+    ASSERT_NE(at, lines.end());
+    ASSERT_LE(static_cast<size_t>(lines.end() - at) + 1, lines.size());
+    EXPECT_EQ(
+        std::vector<std::string>(at - 1, std::min(at - 1 + static_cast<long>(expected.size()), lines.end())),
+        expected);
+    EXPECT_EQ(f.progress, (std::vector<ProgressReport>{{"`tidy up`", 0, 1, 0}}));
 }
 
 TEST(DumpSections, UsersSectionWritesEveryGrantAndSurvivesRolesAndAnonymous) {
