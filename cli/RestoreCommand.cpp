@@ -9,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <unistd.h>
@@ -45,7 +46,13 @@ void RunRestore(const TRestoreSettings& settings) {
     std::optional<TTerminalProgress> progress;
     if (TTerminalProgress::IsTerminal(STDERR_FILENO)) {
         progress.emplace(STDERR_FILENO);
-        restore.OnProgress = [&progress](int percent) { progress->ShowPercent(percent); };
+        // The rate of the script read so far, where its size is known (a file, not a pipe).
+        std::error_code noSize;
+        const auto size = std::filesystem::file_size(settings.fileName, noSize);
+        const int64_t total = noSize ? -1 : static_cast<int64_t>(size);
+        restore.OnProgress = [&progress, total](int percent) {
+            progress->ShowPercent(percent, total < 0 ? -1 : total / 100 * percent);
+        };
     }
     restore.OnError = [&progress, &restore](TMyScript&, const std::exception& error, std::string sql,
                                             TErrorAction& action) {

@@ -2,6 +2,7 @@
 // end-to-end tests. Exit status: 0 done, 1 the work failed, 2 the command line was wrong.
 
 #include "cli/Command.h"
+#include "cli/ConnectionSettings.h"
 #include "cli/CreateDatabaseCommand.h"
 #include "cli/DatabasesCommand.h"
 #include "cli/DumpCommand.h"
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
         AddCreateDatabaseCommand(kesto), AddRestoreCommand(kesto),
     };
 
+    MarkPasswordPrompts(argc, argv);
     try {
         kesto.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -79,6 +79,9 @@ class TMyDump : public TDADump {
     void SetTriggerNames(const std::string& names);
     const std::vector<std::string>& StoredProcList() const { return storedProcList_; }
     const std::vector<std::string>& TriggerList() const { return triggerList_; }
+    // A condition for the rows of every dumped table (the text after WHERE); empty: all rows.
+    const std::string& RowFilter() const { return rowFilter_; }
+    void SetRowFilter(const std::string& condition) { rowFilter_ = condition; }
 
     TMyDumpOptions& Options() { return static_cast<TMyDumpOptions&>(*options_); }
     const TMyDumpOptions& Options() const { return static_cast<const TMyDumpOptions&>(*options_); }
@@ -103,6 +106,7 @@ class TMyDump : public TDADump {
     TMyDumpObjects objects_{doTables, doData, doViews};
     std::vector<std::string> storedProcList_;
     std::vector<std::string> triggerList_;
+    std::string rowFilter_;
     std::unique_ptr<TConsistentSnapshot> snapshot_; // for the length of one dump
 };
 

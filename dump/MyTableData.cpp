@@ -34,8 +34,10 @@ void TCustomMyDumpProcessor::DumpTableData(const std::string& name, int objectNu
     TMyQuery& q = *query_;
     const TDumpColumns stored = ReadDumpColumns(Connection(), name, Dump().Options().DumpHistory);
     // 64-bit: a count past 2^31 must neither turn negative nor drop the table's rows.
-    const std::string count =
-        q.CatalogueValue("SELECT COUNT(*) FROM " + name + (query.empty() ? stored.TimeClause() : ""), 0);
+    // The condition stands in parentheses, so that an OR in it cannot reach past it.
+    const std::string where = Dump().RowFilter().empty() ? "" : " WHERE (" + Dump().RowFilter() + ")";
+    const std::string count = q.CatalogueValue(
+        "SELECT COUNT(*) FROM " + name + (query.empty() ? stored.TimeClause() + where : ""), 0);
     const int64_t rowCount = count.empty() ? 0 : std::stoll(count);
     ReportProgress(name, objectNum, objectCount, 0);
     if (rowCount <= 0) return;
@@ -45,7 +47,7 @@ void TCustomMyDumpProcessor::DumpTableData(const std::string& name, int objectNu
     if (lock) EmitLine("LOCK TABLES " + name + " WRITE;");
     if (disableKeys_) EmitLine("/*!40000 ALTER TABLE " + name + " DISABLE KEYS */;");
 
-    q.SQL = query.empty() ? stored.SelectStatement(name) : query;
+    q.SQL = query.empty() ? stored.SelectStatement(name) + where : query;
     q.FieldsAsString = fieldsAsString_;
     q.UseBinaryProtocol = true; // rows travel binary: exact floats and temporals, less server work
     try {

@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-translations-l10n
   libgtest-dev libgmock-dev googletest
   libcli11-dev
+  openssl
   mariadb-server mariadb-client
   fonts-wqy-zenhei xvfb imagemagick xdg-utils
   clang libclang-rt-14-dev clang-format

@@ -6,7 +6,9 @@
 #   mariadb-server.sh stop DIR    stop the server started in DIR
 #
 # DIR/env holds KESTO_TEST_HOST, KESTO_TEST_PORT, KESTO_TEST_USER and KESTO_TEST_PASSWORD
-# (shell syntax); tests read it, or the same variables from the environment.
+# (shell syntax); tests read it, or the same variables from the environment. It also names the
+# server's socket and, for TLS tests, the self-signed CA that signed the server's certificate
+# (KESTO_TEST_SSL_CA) and a CA that did not (KESTO_TEST_OTHER_CA), made at first start in DIR/tls.
 set -euo pipefail
 
 action=${1:?usage: mariadb-server.sh start|stop DIR}
@@ -32,6 +34,25 @@ import socket, sys
 s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
 s.bind(("127.0.0.1", int(sys.argv[1]))); print(sys.argv[1]); s.close()
 PY
+}
+
+# A CA, a server certificate it signs for 127.0.0.1 and localhost, and an unrelated CA. EC keys:
+# made in milliseconds, so that private servers of the tests start as fast as before.
+make_certificates() {
+  local tls="$1" key=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes)
+  [ -f "$tls/server-cert.pem" ] && return 0
+  mkdir -p "$tls"
+  (
+    cd "$tls"
+    openssl req -x509 "${key[@]}" -days 3650 -subj "/CN=kesto test CA" \
+      -keyout ca-key.pem -out ca.pem
+    openssl req -x509 "${key[@]}" -days 3650 -subj "/CN=kesto other CA" \
+      -keyout other-ca-key.pem -out other-ca.pem
+    openssl req "${key[@]}" -subj "/CN=localhost" -keyout server-key.pem -out server.csr
+    printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\n' >server.ext
+    openssl x509 -req -in server.csr -days 3650 -CA ca.pem -CAkey ca-key.pem -CAcreateserial \
+      -extfile server.ext -out server-cert.pem
+  ) >"$dir/tls.log" 2>&1 || { cat "$dir/tls.log" >&2; exit 1; }
 }
 
 run_as=()
@@ -62,13 +83,16 @@ start)
       --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1 \
       || { cat "$dir/install.log" >&2; exit 1; }
   fi
+  make_certificates "$dir/tls"
   # A restart keeps the address the server had, as a real server's does, when the port is free.
   port=$(previous_port || free_port)
   mariadbd --no-defaults --datadir="$data" "${run_as[@]}" \
     --bind-address=127.0.0.1 --port="$port" --socket="$sock" --pid-file="$pidfile" \
     --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
     --innodb-buffer-pool-size=256M --innodb-log-file-size=256M --innodb-flush-log-at-trx-commit=2 \
-    --skip-log-bin --max-allowed-packet=64M --log-error="$dir/error.log" >/dev/null 2>&1 &
+    --skip-log-bin --max-allowed-packet=64M --log-error="$dir/error.log" \
+    --ssl-ca="$dir/tls/ca.pem" --ssl-cert="$dir/tls/server-cert.pem" --ssl-key="$dir/tls/server-key.pem" \
+    >/dev/null 2>&1 &
   for _ in $(seq 1 300); do
     mariadb-admin --no-defaults --socket="$sock" -uroot -p"$password" ping >/dev/null 2>&1 && break
     mariadb-admin --no-defaults --socket="$sock" -uroot ping >/dev/null 2>&1 && break
@@ -95,6 +119,8 @@ KESTO_TEST_PORT=$port
 KESTO_TEST_USER=root
 KESTO_TEST_PASSWORD=$password
 KESTO_TEST_SOCKET=$sock
+KESTO_TEST_SSL_CA=$dir/tls/ca.pem
+KESTO_TEST_OTHER_CA=$dir/tls/other-ca.pem
 ENV
   printf 'mariadb-server: ready on 127.0.0.1:%s after %.1f s\n' "$port" "$(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN{print b-a}')"
   ;;

@@ -39,7 +39,10 @@ int64_t WallMinutes(const TDateTime& time) {
 
 std::optional<TDateTime> BackupFileTime(const std::string& fileName, const std::string& database) {
     if (database.empty() || !fileName.starts_with(database)) return std::nullopt;
-    const std::string_view rest = std::string_view(fileName).substr(database.size());
+    std::string_view rest = std::string_view(fileName).substr(database.size());
+    // Compressed backups are dated backups too.
+    for (std::string_view ending : {".zst", ".gz"})
+        if (rest.ends_with(ending)) rest.remove_suffix(ending.size());
     if (!MatchesDatePattern(rest)) return std::nullopt;
     TDateTime time{Number(rest, 0, 4),
                    Number(rest, 5, 2),

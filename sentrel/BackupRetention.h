@@ -11,7 +11,8 @@
 
 namespace kesto {
 
-// The date and time in a backup file's name when the name is "<database>yyyy-mm-dd_HHMM.sql".
+// The date and time in a backup file's name when the name is "<database>yyyy-mm-dd_HHMM.sql",
+// compressed or not (".sql.zst", ".sql.gz").
 std::optional<TDateTime> BackupFileTime(const std::string& fileName, const std::string& database);
 
 // Deletes the database's backup files in the folder whose names' date and time lie more than

@@ -3,6 +3,7 @@
 #include "desktop/ChineseDesktop.h"
 #include "platform/Errors.h"
 #include "platform/ExceptionHandler.h"
+#include "sentrel/BackupFile.h"
 #include "sentrel/DatabaseBackup.h"
 #include "sentrel/DesktopEditor.h"
 #include "sentrel/FileListBox.h"
@@ -149,6 +150,7 @@ void TKestobuckupForm::FormCreate() {
     settings_ = std::make_unique<TIniFile>(kesto::SettingsFileName(seams_.ProgramFolder));
     TSentrelSettings settings = ReadSentrelSettings(*settings_);
     sentrelSettings_ = settings;
+    FileListBox1->SetMask(QString::fromStdString(BackupFileMask(BackupCompression(settings.Compress))));
     ApplyConnectionSettings(settings, bdatabase_);
     ApplyDumpSettings(settings, MyDump1_);
     SetLabelText(Label9, QString::fromStdString(bdatabase_.Database()));

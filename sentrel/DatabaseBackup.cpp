@@ -16,12 +16,13 @@ TBackupOutcome BackUpDatabase(TMyConnection& connection, TMyDump& dump, const TS
                               const std::string& programFolder, const std::function<TDateTime()>& now) {
     TBackupOutcome outcome;
     outcome.Start = now();
-    outcome.FileName = BackupFileName(programFolder, connection.Database(), outcome.Start);
+    const TCompression compression = BackupCompression(settings.Compress);
+    outcome.FileName = BackupFileName(programFolder, connection.Database(), outcome.Start, compression);
     const auto started = std::chrono::steady_clock::now();
     try {
         connection.EnsureAlive();
         TPendingFile file(outcome.FileName);
-        dump.DumpToStream(file.Stream());
+        WriteBackup(dump, file.Stream(), compression);
         file.Commit();
         outcome.Size = file.Stream().Size();
         outcome.Succeeded = true;

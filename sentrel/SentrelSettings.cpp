@@ -10,6 +10,7 @@ namespace {
 constexpr const char* kConnectionSection = "mysqlconnet";
 constexpr const char* kBackupTimeSection = "backuptime";
 constexpr const char* kBackupTimeKey = "time";
+constexpr const char* kCompressKey = "compress";
 
 } // namespace
 
@@ -28,6 +29,7 @@ TSentrelSettings ReadSentrelSettings(const TIniFile& ini) {
     settings.BackupTime = ini.ReadString(kBackupTimeSection, kBackupTimeKey, defaults.BackupTime);
     settings.KeepDays = ini.ReadInteger(kBackupTimeSection, "keep", defaults.KeepDays);
     settings.SingleTransaction = ini.ReadInteger(kBackupTimeSection, "singletransaction", 1) != 0;
+    settings.Compress = ini.ReadString(kBackupTimeSection, kCompressKey, defaults.Compress);
     return settings;
 }
 

@@ -20,6 +20,7 @@ struct TSentrelSettings {
     std::string BackupTime = "10:00:00";
     int KeepDays = 0;              // [backuptime] keep: delete dated backups older than this; 0 keeps all
     bool SingleTransaction = true; // [backuptime] singletransaction: 0 reads each table at its own moment
+    std::string Compress;          // [backuptime] compress: "zstd" or "gzip"; anything else writes plain .sql
 };
 
 // The settings file's path: the program's folder (with its trailing separator) + "config.ini".

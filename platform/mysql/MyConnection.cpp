@@ -5,6 +5,56 @@
 #include <mysql.h>
 
 namespace kesto {
+namespace {
+
+constexpr unsigned kDefaultPort = 3306;
+constexpr const char* kDefaultUser = "root";
+
+const char* OrNull(const std::string& text) {
+    return text.empty() ? nullptr : text.c_str();
+}
+
+void ApplyTls(MYSQL* mysql, const TMyTlsOptions& tls) {
+    if (!tls.Requested()) return;
+    const std::pair<mysql_option, const std::string*> paths[] = {
+        {MYSQL_OPT_SSL_CA, &tls.Ca},         {MYSQL_OPT_SSL_CAPATH, &tls.CaPath},
+        {MYSQL_OPT_SSL_CERT, &tls.Cert},     {MYSQL_OPT_SSL_KEY, &tls.Key},
+        {MYSQL_OPT_SSL_CIPHER, &tls.Cipher}, {MYSQL_OPT_TLS_VERSION, &tls.Version},
+    };
+    for (const auto& [option, value] : paths)
+        if (!value->empty()) mysql_optionsv(mysql, option, value->c_str());
+    my_bool enforce = 1;
+    mysql_optionsv(mysql, MYSQL_OPT_SSL_ENFORCE, &enforce);
+    my_bool verify = tls.Verifies() ? 1 : 0;
+    mysql_optionsv(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
+}
+
+// libmariadb says only "certificate verify failed" or the like; the operator needs to know
+// that the server was refused, not merely unreachable.
+std::string ConnectErrorText(MYSQL* mysql, const TMyTlsOptions& tls) {
+    std::string text = mysql_error(mysql);
+    const unsigned code = mysql_errno(mysql);
+    const bool tlsFailure = code == 2026 || text.find("TLS") != std::string::npos ||
+                            text.find("SSL") != std::string::npos ||
+                            text.find("certificate") != std::string::npos;
+    if (tls.Requested() && tlsFailure)
+        return "The server was refused: its TLS connection could not be set up or its certificate did not "
+               "verify (" +
+               text + ")";
+    return text;
+}
+
+} // namespace
+
+bool TMyTlsOptions::Requested() const {
+    return Required || !Ca.empty() || !CaPath.empty() || !Cert.empty() || !Key.empty() || !Cipher.empty() ||
+           !Version.empty() || VerifyServerCert > 0;
+}
+
+bool TMyTlsOptions::Verifies() const {
+    if (VerifyServerCert >= 0) return VerifyServerCert > 0;
+    return !Ca.empty() || !CaPath.empty();
+}
 
 TMyConnection::~TMyConnection() {
     // Listeners may remove themselves while being called.
@@ -34,8 +84,9 @@ void TMyConnection::SetUsername(const std::string& username) {
 }
 
 void TMyConnection::SetPassword(const std::string& password) {
-    CloseIfChanged(password != password_);
+    CloseIfChanged(password != password_ || !passwordSet_);
     password_ = password;
+    passwordSet_ = true;
 }
 
 void TMyConnection::SetDatabase(const std::string& database) {
@@ -49,22 +100,66 @@ void TMyConnection::Open() {
     if (mysql_) return;
     MYSQL* mysql = mysql_init(nullptr);
     if (!mysql) throw DatabaseError("Out of memory while connecting");
-    unsigned protocol = MYSQL_PROTOCOL_TCP;
+    unsigned protocol = Options.Socket.empty() ? MYSQL_PROTOCOL_TCP : MYSQL_PROTOCOL_SOCKET;
     mysql_optionsv(mysql, MYSQL_OPT_PROTOCOL, &protocol);
     unsigned timeout = 10;
     mysql_optionsv(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
     if (!Options.Charset.empty()) mysql_optionsv(mysql, MYSQL_SET_CHARSET_NAME, Options.Charset.c_str());
-    // An empty server means this machine, reached over TCP/IP like any other.
-    const std::string host = server_.empty() ? "localhost" : server_;
-    const char* db = database_.empty() ? nullptr : database_.c_str();
-    if (!mysql_real_connect(mysql, host.c_str(), username_.c_str(), password_.c_str(), db,
-                            static_cast<unsigned>(port_), nullptr, CLIENT_MULTI_RESULTS)) {
-        DatabaseError error(mysql_error(mysql), mysql_errno(mysql));
+    ApplyTls(mysql, Options.Tls);
+    bool connected = false;
+    try {
+        const bool files = ReadsOptionFiles();
+        if (files) ApplyDefaultsBelowFiles(mysql);
+        TMyOptionFileReading reading(mysql, Options.OptionFiles,
+                                     files ? OverridesOfFiles() : TMyOptionOverrides{});
+        // An empty server means this machine, reached over TCP/IP like any other (unless the
+        // option files name one); a socket is always this machine's.
+        std::string host = server_.empty() && !files ? "localhost" : server_;
+        if (!Options.Socket.empty()) host = "localhost";
+        const char* user = files ? OrNull(username_) : username_.c_str();
+        const char* password = files && !passwordSet_ ? nullptr : password_.c_str();
+        const char* db = database_.empty() ? nullptr : database_.c_str();
+        connected = mysql_real_connect(mysql, OrNull(host), user, password, db, static_cast<unsigned>(port_),
+                                       OrNull(Options.Socket), CLIENT_MULTI_RESULTS) != nullptr;
+    } catch (...) {
+        mysql_close(mysql);
+        throw;
+    }
+    if (!connected) {
+        DatabaseError error(ConnectErrorText(mysql, Options.Tls), mysql_errno(mysql));
         mysql_close(mysql);
         throw error;
     }
     mysql_ = mysql;
     backslashState_ = -1;
+}
+
+// The built-in defaults, set before the files are read so that the files override them.
+void TMyConnection::ApplyDefaultsBelowFiles(MYSQL* mysql) const {
+    mysql_optionsv(mysql, MARIADB_OPT_USER, kDefaultUser);
+    unsigned port = kDefaultPort;
+    mysql_optionsv(mysql, MARIADB_OPT_PORT, &port);
+}
+
+// libmariadb applies the files over options set beforehand: the program's own choices are
+// handed to it once more, after the files.
+TMyOptionOverrides TMyConnection::OverridesOfFiles() const {
+    TMyOptionOverrides overrides;
+    const TMyTlsOptions& tls = Options.Tls;
+    const std::pair<const char*, const std::string*> values[] = {
+        {"default-character-set", &Options.Charset},
+        {"ssl-ca", &tls.Ca},
+        {"ssl-capath", &tls.CaPath},
+        {"ssl-cert", &tls.Cert},
+        {"ssl-key", &tls.Key},
+        {"ssl-cipher", &tls.Cipher},
+        {"tls-version", &tls.Version},
+    };
+    for (const auto& [key, value] : values)
+        if (!value->empty()) overrides.emplace_back(key, *value);
+    if (tls.Requested()) overrides.emplace_back("ssl-enforce", "1");
+    if (tls.Requested() && tls.Verifies()) overrides.emplace_back("ssl-verify-server-cert", "1");
+    return overrides;
 }
 
 void TMyConnection::Close() {

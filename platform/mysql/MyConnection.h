@@ -1,5 +1,8 @@
 #pragma once
-// The MySQL connection: one libmariadb session over TCP/IP.
+// The MySQL connection: one libmariadb session over TCP/IP or a local socket, optionally
+// encrypted, optionally completed from the standard option files.
+
+#include "platform/mysql/MyOptionFiles.h"
 
 #include <functional>
 #include <map>
@@ -11,10 +14,26 @@ struct st_mysql;
 
 namespace kesto {
 
+// TLS through libmariadb. Any setting asks for an encrypted connection; a server that cannot
+// give one, or whose certificate does not verify, is refused.
+struct TMyTlsOptions {
+    bool Required = false;
+    std::string Ca, CaPath, Cert, Key, Cipher, Version;
+    int VerifyServerCert = -1; // -1: verify exactly when a CA (file or path) is given
+
+    bool Requested() const;
+    bool Verifies() const;
+};
+
 struct TMyConnectionOptions {
     std::string Charset;           // character set of the session; empty: the server's default
     bool UseUnicode = false;       // dumps name "utf8" as the script's character set
     bool CheckBackslashes = false; // read the session's SQL mode for NO_BACKSLASH_ESCAPES
+    std::string Socket;            // a local socket instead of TCP/IP; the server name is then unused
+    TMyTlsOptions Tls;
+    // With a group named, the files fill in what is left open here: an empty server or user
+    // name, a port of 0 and a password never set (falling back to root, 3306 and MYSQL_PWD).
+    TMyOptionFiles OptionFiles;
 };
 
 class TMyConnection {
@@ -84,11 +103,15 @@ class TMyConnection {
 
   private:
     void CloseIfChanged(bool changed);
+    bool ReadsOptionFiles() const { return !Options.OptionFiles.Group.empty(); }
+    void ApplyDefaultsBelowFiles(st_mysql* mysql) const;
+    TMyOptionOverrides OverridesOfFiles() const;
 
     std::string server_;
     int port_ = 3306;
     std::string username_;
     std::string password_;
+    bool passwordSet_ = false;
     std::string database_;
     st_mysql* mysql_ = nullptr;
     int holds_ = 0;

@@ -31,6 +31,10 @@ TKestoRun RunKesto(const std::string& arguments) {
     return RunShellCommand(std::string(KESTO_COMMAND) + " " + arguments);
 }
 
+TKestoRun RunKestoWithEnvironment(const std::string& assignments, const std::string& arguments) {
+    return RunShellCommand(assignments + " " + KESTO_COMMAND + " " + arguments);
+}
+
 TKestoRun RunKestoOnServer(const std::string& command, const std::string& arguments) {
     return RunShellCommand(ServerCommandLine(command, arguments));
 }

@@ -16,6 +16,10 @@ struct TKestoRun {
 // a file, never a terminal.
 TKestoRun RunKesto(const std::string& arguments);
 
+// Runs kesto with environment assignments ahead of it ("HOME=/x MYSQL_PWD=y"), nothing of the
+// test server on the command line.
+TKestoRun RunKestoWithEnvironment(const std::string& assignments, const std::string& arguments);
+
 // Runs a kesto subcommand against the test server: its address and user go on the command
 // line, its password travels in MYSQL_PWD, as a cron job would pass it.
 TKestoRun RunKestoOnServer(const std::string& command, const std::string& arguments);

@@ -56,7 +56,16 @@ INSTANTIATE_TEST_SUITE_P(
                       TUsageCase{"ManagerWithQuery", "dump --database d --manager --query 'SELECT 1'"},
                       TUsageCase{"ManagerWithViews", "dump --database d --manager --objects tables,views"},
                       TUsageCase{"ManagerWithEvents", "dump --database d --manager --objects tables,events"},
-                      TUsageCase{"RestoreWithoutFile", "restore --database d"}),
+                      TUsageCase{"RestoreWithoutFile", "restore --database d"},
+                      TUsageCase{"MissingDefaultsFile", "databases --defaults-file /no/such/kesto.cnf"},
+                      TUsageCase{"NoDefaultsWithDefaultsFile",
+                                 "databases --no-defaults --defaults-file /dev/null"},
+                      TUsageCase{"DatabaseAndDatabases", "dump --database d --databases a,b"},
+                      TUsageCase{"DatabasesWithTables", "dump --databases a,b --tables t"},
+                      TUsageCase{"AllDatabasesWithQuery", "dump --all-databases --query 'SELECT 1'"},
+                      TUsageCase{"WhereWithQuery", "dump --database d --where 'a>1' --query 'SELECT 1'"},
+                      TUsageCase{"UnknownCompression", "dump --database d --compress bzip2"},
+                      TUsageCase{"ManagerWithDatabases", "dump --databases a --manager"}),
     [](const ::testing::TestParamInfo<TUsageCase>& c) { return c.param.what; });
 
 TEST(CommandLineTest, HelpAndVersionSucceedOnStandardOutput) {
@@ -81,6 +90,30 @@ TEST(CommandLineTest, AcceptsEveryDumpOption) {
                  " --insert-type replace --fields-as-string --query 'SELECT 1 FROM a' --output /dev/null");
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_EQ(run.err.rfind("kesto: ", 0), 0u) << run.err;
+    EXPECT_EQ(LineCount(run.err), 1u) << run.err;
+}
+
+TEST(CommandLineTest, DumpHelpGroupsTheOptions) {
+    TKestoRun run = RunKesto("dump --help");
+    size_t previous = 0;
+    for (const char* group : {"Connection:", "What to dump:", "Script form:", "Output:"}) {
+        const size_t at = run.out.find(std::string("\n") + group + "\n");
+        ASSERT_NE(at, std::string::npos) << group << "\n" << run.out;
+        EXPECT_GT(at, previous) << group;
+        previous = at;
+    }
+    for (const char* option :
+         {"-h,--host", "--databases", "--exclude-tables", "--where", "--compress", "--hex-blob"})
+        EXPECT_NE(run.out.find(option), std::string::npos) << option;
+}
+
+// The connection, selection and output options of an operator's habits parse together too.
+TEST(CommandLineTest, AcceptsEveryConnectionSelectionAndOutputOption) {
+    TKestoRun run = RunKesto("dump -h 127.0.0.1 -P 1 -u u -pX --ssl --ssl-ca /dev/null --ssl-capath /tmp"
+                             " --ssl-cert c.pem --ssl-key k.pem --ssl-cipher AES256-SHA --tls-version TLSv1.2"
+                             " --ssl-verify-server-cert --defaults-extra-file /dev/null --databases a,b"
+                             " --exclude-tables 'x*,y?' --where 'a > 1' --compress zstd --output /dev/null");
+    EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_EQ(LineCount(run.err), 1u) << run.err;
 }
 

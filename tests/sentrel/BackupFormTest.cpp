@@ -426,6 +426,28 @@ TEST_F(BackupForm, DeleteRemovesOnlyTheNamedFileAndSaysNothing) {
     EXPECT_TRUE(errors_.empty());
 }
 
+TEST_F(BackupForm, CompressedBackupsAreListedAndDeletedLikeTheOthers) {
+    for (const char* name : {"a.sql", "b.sql.zst", "notes.txt"})
+        WriteFileBytes(folder_ + name, "-- dump\n");
+    TKestobuckupForm& form = MakeForm(ConfigFor(TestServer::Get().password, "10:00:00") + "compress=zstd\n");
+    ASSERT_EQ(form.FileListBox1->count(), 2);
+    EXPECT_EQ(form.FileListBox1->item(0)->text(), "a.sql");
+    EXPECT_EQ(form.FileListBox1->item(1)->text(), "b.sql.zst");
+
+    form.BitBtn1->click();
+    EXPECT_TRUE(errors_.empty()) << (errors_.empty() ? "" : errors_[0]);
+    const std::string backup = folder_ + kDatabase + "2024-03-05_0905.sql.zst";
+    int exitCode = -1;
+    const std::string text = test::RunCommand("zstd -dcq " + test::ShellQuoted(backup), exitCode);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_NE(text.find("CREATE TABLE"), std::string::npos);
+
+    form.FileListBox1->setCurrentRow(1);
+    form.BitBtn2->click();
+    EXPECT_FALSE(fs::exists(folder_ + "b.sql.zst"));
+    EXPECT_TRUE(fs::exists(folder_ + "a.sql"));
+}
+
 TEST_F(BackupForm, TimeInTheBoxIsWrittenBackAtExitKeepingTheRestOfTheFile) {
     std::string config = ConfigFor(TestServer::Get().password, "10:00:00");
     MakeForm(config).Edit2->setText("11:30:00");

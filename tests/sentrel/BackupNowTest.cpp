@@ -18,15 +18,15 @@ using test::TestServer;
 const std::string kDatabase = "sentrel_cli_" + std::to_string(::getpid());
 
 // A program folder holding a copy of the executable and the given settings.
-std::string InstallSentrel(const std::string& password) {
+std::string InstallSentrel(const std::string& password, const std::string& moreSettings = "") {
     const TestServer& server = TestServer::Get();
     std::string folder = test::ScratchPath("program") + "/";
     fs::create_directories(folder);
     fs::copy_file(SENTREL_EXECUTABLE, folder + "sentrel");
-    test::WriteFileBytes(folder + "config.ini", "[mysqlconnet]\nDATABASE=" + kDatabase +
-                                                    "\nSERVER=" + server.host + "\nUID=" + server.user +
-                                                    "\nPWD=" + password +
-                                                    "\nPORT=" + std::to_string(server.port) + "\n");
+    test::WriteFileBytes(folder + "config.ini",
+                         "[mysqlconnet]\nDATABASE=" + kDatabase + "\nSERVER=" + server.host +
+                             "\nUID=" + server.user + "\nPWD=" + password +
+                             "\nPORT=" + std::to_string(server.port) + "\n" + moreSettings);
     return folder;
 }
 
@@ -49,6 +49,27 @@ TEST(SentrelBackupNow, WritesTheBackupFileThatTheStockClientRestores) {
         << out;
     std::string file = out.substr(0, out.size() - 1);
     test::ExpectRestoresToSameContent(file, kDatabase);
+    TestServer::Get().Client("DROP DATABASE `" + kDatabase + "`; DROP DATABASE `" + kDatabase +
+                             "_restored`;");
+}
+
+TEST(SentrelBackupNow, CompressedBackupIsTheScriptThatTheStockClientRestores) {
+    test::CreateSampleDatabase(kDatabase);
+    std::string folder = InstallSentrel(TestServer::Get().password, "[backuptime]\ncompress=zstd\n");
+    int exitCode = -1;
+    std::string out = RunBackupNow(folder, exitCode, "2>/dev/null");
+    ASSERT_EQ(exitCode, 0) << out;
+    ASSERT_TRUE(
+        std::regex_match(out, std::regex(folder + kDatabase + R"(\d{4}-\d\d-\d\d_\d{4}\.sql\.zst\n)")))
+        << out;
+    const std::string compressed = out.substr(0, out.size() - 1);
+    EXPECT_EQ(fs::status(compressed).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    const std::string plain = test::ScratchPath("backup.sql");
+    test::RunCommand("zstd -dcq " + test::ShellQuoted(compressed) + " > " + test::ShellQuoted(plain),
+                     exitCode);
+    ASSERT_EQ(exitCode, 0);
+    test::ExpectRestoresToSameContent(plain, kDatabase);
     TestServer::Get().Client("DROP DATABASE `" + kDatabase + "`; DROP DATABASE `" + kDatabase +
                              "_restored`;");
 }

@@ -28,10 +28,14 @@ TEST(BackupRetention, DeletesOnlyOldDatedFilesOfThisDatabase) {
         const char* name;
         bool deleted;
     } files[] = {
-        {"shop2024-03-01_0230.sql", true},   // nine days old
-        {"shop2024-03-07_0229.sql", true},   // three days and a minute
-        {"shop2024-03-07_0231.sql", false},  // a minute short of three days
-        {"shop2024-03-10_0230.sql", false},  // today's
+        {"shop2024-03-01_0230.sql", true},     // nine days old
+        {"shop2024-03-07_0229.sql", true},     // three days and a minute
+        {"shop2024-03-07_0231.sql", false},    // a minute short of three days
+        {"shop2024-03-10_0230.sql", false},    // today's
+        {"shop2024-03-01_0230.sql.zst", true}, // compressed backups age the same
+        {"shop2024-03-02_0230.sql.gz", true},
+        {"shop2024-03-10_0230.sql.zst", false},
+        {"shop2024-03-01_0230.zst", false},
         {"shop22024-03-01_0230.sql", false}, // database shop2
         {"other2024-03-01_0230.sql", false},
         {"Shop2024-03-01_0230.sql", false},

@@ -41,6 +41,9 @@ TestServer Load() {
     server.port = port.empty() ? 0 : std::stoi(port);
     server.user = Setting(file, "KESTO_TEST_USER");
     server.password = Setting(file, "KESTO_TEST_PASSWORD");
+    server.socket = Setting(file, "KESTO_TEST_SOCKET");
+    server.sslCa = Setting(file, "KESTO_TEST_SSL_CA");
+    server.otherCa = Setting(file, "KESTO_TEST_OTHER_CA");
     return server;
 }
 

@@ -15,6 +15,9 @@ struct TestServer {
     int port = 0;
     std::string user;
     std::string password;
+    std::string socket;  // the server's local socket
+    std::string sslCa;   // the CA that signed the server's TLS certificate
+    std::string otherCa; // a CA that did not
 
     // Fails the calling test (fatal) when no server is known.
     static const TestServer& Get();
