@@ -289,9 +289,11 @@ void ExcludeTables(TMyDump& dump, TMyConnection& connection, const TDumpSettings
 void DumpDatabases(TMyDump& dump, TMyConnection& connection, const TDumpSettings& settings, TStream& output) {
     const std::vector<std::string> databases =
         DatabasesToDump(connection, settings.databases, settings.allDatabases);
-    for (const auto& database : databases) {
+    for (size_t i = 0; i < databases.size(); ++i) {
+        const std::string& database = databases[i];
         connection.SetDatabase(database);
         Configure(dump, settings);
+        dump.Options().CompletionLine = i + 1 == databases.size();
         ExcludeTables(dump, connection, settings);
         TMyDumpObjects withDatabase = dump.Objects();
         withDatabase.Include(doDatabase);

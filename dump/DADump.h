@@ -20,6 +20,9 @@ class TDADumpOptions {
     virtual ~TDADumpOptions() = default;
 
     bool GenerateHeader = true;
+    // The closing "-- Dump completed" comment (written with the header). Off for all but the last
+    // of several dumps into one script, so that only the script's true end says it is whole.
+    bool CompletionLine = true;
     bool AddDrop = true;
     bool QuoteNames = false;
     bool CompleteInsert = false;

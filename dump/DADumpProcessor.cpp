@@ -32,7 +32,7 @@ void TDADumpProcessor::RunDump(const std::string& rawQuery) {
         DumpObjects(query);
         EmitEpilogue();
         // Last of all, so that a copy cut short anywhere can be told from a whole script.
-        if (owner_->BaseOptions().GenerateHeader)
+        if (owner_->BaseOptions().GenerateHeader && owner_->BaseOptions().CompletionLine)
             EmitLine("-- Dump completed " + HeaderDateTimeText(NowLocal()));
     } catch (...) {
         sql.EndUpdate();

@@ -9,6 +9,7 @@
 #include "platform/mysql/MyStatementSender.h"
 #include "script/SQLInfo.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
@@ -81,6 +82,9 @@ void TDumpRestore::Run(TStream& stream) {
         while (!stopped_) {
             if (splitter.Next(statement)) {
                 const int64_t consumed = plain ? statement.EndOffset + skipped : input.SourcePosition();
+                // Under ";" a statement is one statement for the server too; under another
+                // terminator it may be several, and then it must travel alone (see Complete).
+                oneServerStatement_ = splitter.Delimiter() == ";";
                 Execute(statement, consumed);
                 if (MayChangeSqlMode(statement)) FollowSqlMode(splitter);
                 continue;
@@ -170,7 +174,7 @@ void TDumpRestore::Execute(const TScriptStatement& statement, int64_t consumed) 
     ApplyBatching(statement);
     if (stopped_) return;
 
-    const bool rowsInBatch = batchOpen_ && statement.Kind == TStatementKind::Rows;
+    const bool rowsInBatch = batchOpen_ && statement.Kind == TStatementKind::Rows && oneServerStatement_;
     if (!rowsInBatch || static_cast<int64_t>(pack_.text.size() + statement.Text.size()) > kRestorePackBytes)
         SendPack();
     if (stopped_) return;
@@ -248,7 +252,10 @@ void TDumpRestore::Complete() {
                 RedoBatch();
                 return;
             }
-            const auto failed = static_cast<size_t>(succeeded);
+            // Members of a pack of several are one server statement each, so the count of
+            // statements that succeeded names the failing member. A member sent alone may hold
+            // several (a script's own text under another terminator): the failure is its own.
+            const auto failed = std::min(static_cast<size_t>(succeeded), inFlight_.members.size() - 1);
             Fail(inFlight_.StatementText(failed), inFlight_.members[failed].line, error);
             if (stopped_) {
                 inFlight_.Clear();

@@ -144,6 +144,7 @@ class TDumpRestore {
     bool stopped_ = false;
     bool batchOpen_ = false;
     bool scriptOwnsTransactions_ = false;
+    bool oneServerStatement_ = true; // the statement at hand holds no second one for the server
     bool rollbackOnTimeout_ = false;
     int64_t batchBytes_ = 0;
     std::vector<TBatchedStatement> batch_;

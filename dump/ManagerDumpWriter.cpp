@@ -11,6 +11,7 @@
 #include "dump/ViewOrder.h"
 #include "platform/Errors.h"
 #include "platform/mysql/MyConnection.h"
+#include "platform/mysql/MyPrefetchedRows.h"
 #include "platform/mysql/MyQuery.h"
 #include "script/ManagerNameRules.h"
 #include "script/MySQLInfo.h"
@@ -270,12 +271,13 @@ void TManagerDumpWriter::WriteRows(const std::string& name, int num, int count, 
     // a trail byte 0x5C would swallow the byte after it on restore.
     const TLiteralRules rules = TLiteralRules::For(true, connection_.Options.Charset, false);
     try {
+        TMyPrefetchedRows rows(q); // the next rows come off the wire while these are written
         WriteRowStatements(
-            q, {head, options_.UseExtSyntax, 0}, rowCount,
+            rows, {head, options_.UseExtSyntax, 0}, rowCount,
             [&](TRowBuffer& row) {
-                for (int i = 0; i < q.FieldCount(); ++i) {
+                for (int i = 0; i < rows.FieldCount(); ++i) {
                     if (i > 0) row.Append(", ");
-                    AppendManagerLiteral(row, q.Field(i), rules);
+                    AppendManagerLiteral(row, rows.Field(i), rules);
                 }
             },
             [this](std::string_view line) { dump_.EmitLine(line); },

@@ -8,6 +8,7 @@
 #include "dump/SqlLiteral.h"
 #include "platform/Errors.h"
 #include "platform/mysql/MyConnection.h"
+#include "platform/mysql/MyPrefetchedRows.h"
 #include "platform/mysql/MyQuery.h"
 
 namespace kesto {
@@ -91,12 +92,14 @@ void TCustomMyDumpProcessor::WriteRows(TMyQuery& q, const std::string& name, int
                                        int64_t rowCount, const std::string& head,
                                        const std::vector<int>& columns) {
     const TLiteralRules rules = TLiteralRules::For(Connection().BackslashEscapes(), charsetName_, hexBlob_);
+    // The next rows come off the wire while these are rendered and written.
+    TMyPrefetchedRows rows(q);
     WriteRowStatements(
-        q, {head, useExtSyntax_, commitBatchSize_}, rowCount,
+        rows, {head, useExtSyntax_, commitBatchSize_}, rowCount,
         [&](TRowBuffer& row) {
             for (size_t i = 0; i < columns.size(); ++i) {
                 if (i > 0) row.Append(", ");
-                AppendValueLiteral(row, q.Field(columns[i]), rules);
+                AppendValueLiteral(row, rows.Field(columns[i]), rules);
             }
         },
         [this](std::string_view line) { EmitLine(line); },

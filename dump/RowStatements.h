@@ -4,7 +4,6 @@
 // rows through this loop; only the rendering of one row's values differs between them.
 
 #include "dump/RowBuffer.h"
-#include "platform/mysql/MyQuery.h"
 
 #include <cstdint>
 #include <string>
@@ -26,11 +25,11 @@ inline int RowPercent(int64_t n, int64_t rowCount) {
     return static_cast<int>(static_cast<double>(n) * 100.0 / static_cast<double>(rowCount));
 }
 
-// appendValues(row) renders the current row's values; emit(line) writes one line;
-// progress(percent) is called before each row.
-template <typename AppendValues, typename Emit, typename Progress>
-void WriteRowStatements(TMyQuery& q, const TRowStatementShape& shape, int64_t rowCount,
-                        AppendValues appendValues, Emit emit, Progress progress) {
+// q is the source of the rows (a query, or its rows fetched ahead); appendValues(row) renders
+// the current row's values; emit(line) writes one line; progress(percent) is called before each row.
+template <typename Rows, typename AppendValues, typename Emit, typename Progress>
+void WriteRowStatements(Rows& q, const TRowStatementShape& shape, int64_t rowCount, AppendValues appendValues,
+                        Emit emit, Progress progress) {
     TRowBuffer row;
     const int64_t batch = shape.commitBatch;
     int64_t n = 0;

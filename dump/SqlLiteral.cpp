@@ -5,6 +5,11 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kesto {
 namespace {
@@ -22,21 +27,65 @@ constexpr std::array<char, 256> kEscapes = [] {
     return table;
 }();
 
-// Backslash escapes in one pass: runs of plain bytes are copied whole.
-void AppendBackslashEscaped(TRowBuffer& out, std::string_view bytes) {
-    char* start = out.Reserve(bytes.size() * 2);
-    char* p = start;
-    for (unsigned char byte : bytes) {
-        char escape = kEscapes[byte];
-        if (escape) {
+char* AppendEscapedBytes(char* p, const unsigned char* in, const unsigned char* end) {
+    for (; in != end; ++in) {
+        if (char escape = kEscapes[*in]) {
             *p++ = '\\';
             *p++ = escape;
         } else {
-            *p++ = static_cast<char>(byte);
+            *p++ = static_cast<char>(*in);
         }
     }
+    return p;
+}
+
+#if defined(__SSE2__)
+// One bit per byte of the sixteen at p that needs an escape.
+unsigned SpecialByteMask(const unsigned char* p) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i special = _mm_cmpeq_epi8(chunk, _mm_setzero_si128());
+    for (char c : {'\n', '\r', '\x1a', '"', '\'', '\\'})
+        special = _mm_or_si128(special, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(c)));
+    return static_cast<unsigned>(_mm_movemask_epi8(special));
+}
+
+void CopySixteen(char* to, const unsigned char* from) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+}
+
+// Sixteen bytes at a time: the plain bytes between two escapes are copied as one block (a
+// sixteen-byte store of which only the plain part counts; the rest is overwritten next).
+// The blocks read at most 32 bytes ahead, so the last 31 bytes go byte by byte.
+void AppendBackslashEscaped(TRowBuffer& out, std::string_view bytes) {
+    char* start = out.Reserve(bytes.size() * 2 + 16);
+    char* p = start;
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const unsigned char* end = in + bytes.size();
+    for (; end - in >= 32; in += 16) {
+        unsigned mask = SpecialByteMask(in);
+        unsigned from = 0;
+        while (mask) {
+            const auto at = static_cast<unsigned>(__builtin_ctz(mask));
+            CopySixteen(p, in + from);
+            p += at - from;
+            *p++ = '\\';
+            *p++ = kEscapes[in[at]];
+            from = at + 1;
+            mask &= mask - 1;
+        }
+        CopySixteen(p, in + from);
+        p += 16 - from;
+    }
+    p = AppendEscapedBytes(p, in, end);
     out.Commit(static_cast<size_t>(p - start));
 }
+#else
+void AppendBackslashEscaped(TRowBuffer& out, std::string_view bytes) {
+    char* start = out.Reserve(bytes.size() * 2);
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    out.Commit(static_cast<size_t>(AppendEscapedBytes(start, in, in + bytes.size()) - start));
+}
+#endif
 
 // Lead bytes of gbk and euckr text. The values arrive in the connection's character set, so the
 // test follows that set, whatever the process's own code page is.
@@ -165,11 +214,22 @@ void AppendExponentUpper(char* begin, char* end) {
 } // namespace
 
 void AppendDigits(TRowBuffer& out, unsigned value, int width) {
+    // Two digits per step: dates and times are mostly pairs of digits.
+    static constexpr std::array<char, 200> kPairs = [] {
+        std::array<char, 200> pairs{};
+        for (int i = 0; i < 100; ++i) {
+            pairs[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+            pairs[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+        }
+        return pairs;
+    }();
     char* p = out.Reserve(static_cast<size_t>(width));
-    for (int i = width - 1; i >= 0; --i) {
-        p[i] = static_cast<char>('0' + value % 10);
-        value /= 10;
+    int i = width;
+    for (; i >= 2; i -= 2) {
+        std::memcpy(p + i - 2, &kPairs[2 * (value % 100)], 2);
+        value /= 100;
     }
+    if (i == 1) p[0] = static_cast<char>('0' + value % 10);
     out.Commit(static_cast<size_t>(width));
 }
 

@@ -86,7 +86,9 @@ start)
   make_certificates "$dir/tls"
   # A restart keeps the address the server had, as a real server's does, when the port is free.
   port=$(previous_port || free_port)
-  mariadbd --no-defaults --datadir="$data" "${run_as[@]}" \
+  # Its temporary tables live under DIR too: nothing that tidies /tmp can pull them away.
+  mkdir -p "$dir/tmp"
+  mariadbd --no-defaults --datadir="$data" --tmpdir="$dir/tmp" "${run_as[@]}" \
     --bind-address=127.0.0.1 --port="$port" --socket="$sock" --pid-file="$pidfile" \
     --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
     --innodb-buffer-pool-size=256M --innodb-log-file-size=256M --innodb-flush-log-at-trx-commit=2 \

@@ -62,6 +62,7 @@ class TMyField {
 
   private:
     friend class TMyQuery;
+    friend class TMyPrefetchedRows;
 
     std::string name_;
     std::string orgName_;

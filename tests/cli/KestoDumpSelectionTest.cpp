@@ -151,6 +151,11 @@ TEST(KestoDumpSelectionTest, AllDatabasesRestoresEveryUserDatabase) {
     const std::string text = RunCommand("zstd -dc " + script, code);
     for (const char* system : {"mysql", "information_schema"})
         EXPECT_EQ(text.find("CREATE DATABASE " + std::string(system) + ";"), std::string::npos) << system;
+    // One script, so one completion line, and only at its very end.
+    const size_t completed = text.find("-- Dump completed ");
+    ASSERT_NE(completed, std::string::npos);
+    EXPECT_EQ(text.find("-- Dump completed ", completed + 1), std::string::npos);
+    EXPECT_EQ(text.find("\r\n", completed) + 2, text.size());
 
     server.Client("DROP DATABASE kesto_alldb_a; DROP DATABASE kesto_alldb_b;");
     TKestoRun restore = RunKestoOnServer("restore", script);

@@ -1,6 +1,10 @@
 // A database holding every column type, views, routines and triggers goes through a dump and the
-// stock client and comes back identical.
+// stock client and comes back identical; its rows read ahead render as they do read one by one.
 
+#include "dump/RowStatements.h"
+#include "dump/SqlLiteral.h"
+#include "platform/mysql/MyPrefetchedRows.h"
+#include "platform/mysql/MyQuery.h"
 #include "tests/dump/DumpTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +109,51 @@ TEST(DumpRoundTrip, EveryColumnTypeComesBackIdentical) {
         return s.substr(begin, s.find("ENABLE KEYS", begin) - begin);
     };
     EXPECT_EQ(rows(after), rows(before));
+}
+
+// The script text of a table's rows, rendered from the rows as they come.
+template <typename Rows> std::string RenderedRows(Rows& rows, const TLiteralRules& rules) {
+    std::string text;
+    WriteRowStatements(
+        rows, {"INSERT INTO t VALUES", true, 0}, 3,
+        [&](TRowBuffer& row) {
+            for (int i = 0; i < rows.FieldCount(); ++i) {
+                if (i > 0) row.Append(", ");
+                AppendValueLiteral(row, rows.Field(i), rules);
+            }
+        },
+        [&](std::string_view line) { (text += line) += "\r\n"; }, [](int) {});
+    return text;
+}
+
+// Rows read ahead on the fetch thread give the same bytes as rows read one at a time from the
+// query, for every column type, in batches of one row and of many.
+TEST(DumpRoundTrip, RowsReadAheadRenderTheSameBytes) {
+    const auto& server = TestServer::Get();
+    std::string db = server.FreshDatabase("read_ahead");
+    server.Client(kAllTypes, db, "--default-character-set=utf8mb4");
+    DumpFixture f(db);
+    TMyQuery query(f.connection.get());
+    for (const char* sql : {"SELECT * FROM all_types", "SELECT * FROM wide"}) {
+        for (bool hexBlob : {false, true}) {
+            const TLiteralRules rules = TLiteralRules::For(true, "", hexBlob);
+            query.SQL = sql;
+            query.Open();
+            const std::string expected = RenderedRows(query, rules);
+            query.Close();
+            ASSERT_NE(expected.find("INSERT INTO t VALUES"), std::string::npos);
+            for (size_t batchBytes : {size_t{1}, size_t{65536}}) {
+                query.Open();
+                std::string ahead;
+                {
+                    TMyPrefetchedRows rows(query, batchBytes);
+                    ahead = RenderedRows(rows, rules);
+                }
+                query.Close();
+                EXPECT_EQ(ahead, expected) << sql << " hexBlob " << hexBlob << " batch " << batchBytes;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -36,6 +36,34 @@ TEST(SqlLiteral, EscapesEveryByteThatNeedsIt) {
     EXPECT_EQ(quoted.find('\r'), std::string::npos);
 }
 
+// Long values are checked many bytes at a time: a byte that needs escaping is found wherever it
+// stands in a value, at the start, inside or at the end of a block, or in the short tail.
+TEST(SqlLiteral, EscapesAreFoundAtEveryPositionOfLongValues) {
+    const std::pair<char, std::string> escapes[] = {{'\0', "\\0"},   {'\n', "\\n"}, {'\r', "\\r"},
+                                                    {'\x1a', "\\Z"}, {'"', "\\\""}, {'\'', "\\'"},
+                                                    {'\\', "\\\\"}};
+    for (const auto& [byte, escaped] : escapes) {
+        for (size_t length : {15, 16, 17, 31, 32, 33, 47, 48, 64, 70}) {
+            for (size_t at = 0; at < length; ++at) {
+                std::string bytes(length, '\xC3');
+                bytes[at] = byte;
+                const std::string expected =
+                    "'" + std::string(at, '\xC3') + escaped + std::string(length - at - 1, '\xC3') + "'";
+                ASSERT_EQ(Text(bytes), expected) << "byte " << int(byte) << " at " << at << " of " << length;
+            }
+        }
+    }
+    // Escapes side by side and at every spacing: each byte of a long value in turn.
+    std::string bytes, expected = "'";
+    for (size_t i = 0; i < 300; ++i) {
+        const auto& [byte, escaped] = escapes[(i * i / 3) % std::size(escapes)];
+        const bool plain = i % 5 == 1 || i % 11 == 0;
+        bytes += plain ? 'x' : byte;
+        expected += plain ? std::string("x") : escaped;
+    }
+    EXPECT_EQ(Text(bytes), expected + "'");
+}
+
 TEST(SqlLiteral, QuotesAreDoubledWithoutBackslashEscapes) {
     TLiteralRules rules;
     rules.backslashEscapes = false;
@@ -118,6 +146,29 @@ TEST(SqlLiteral, FloatingValuesReadBackExactly) {
     TRowBuffer f;
     AppendFloat(f, 16777216.0f);
     EXPECT_EQ(f.View(), "16777216");
+}
+
+} // namespace
+} // namespace kesto
+
+namespace kesto {
+namespace {
+
+// Fixed-width digits of dates, times and fractions, odd widths included.
+TEST(SqlLiteral, DigitsAreZeroPaddedToTheirWidth) {
+    struct Case {
+        unsigned value;
+        int width;
+        const char* expected;
+    } cases[] = {
+        {7, 1, "7"},       {5, 2, "05"},        {59, 2, "59"},        {99, 3, "099"},        {1, 4, "0001"},
+        {2024, 4, "2024"}, {12345, 5, "12345"}, {12345, 6, "012345"}, {999999, 6, "999999"},
+    };
+    for (const auto& c : cases) {
+        TRowBuffer out;
+        AppendDigits(out, c.value, c.width);
+        EXPECT_EQ(out.View(), c.expected) << c.value << " in " << c.width;
+    }
 }
 
 } // namespace

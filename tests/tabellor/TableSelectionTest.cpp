@@ -8,7 +8,6 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTest>
-#include <sstream>
 
 namespace kesto::tabellor::test {
 namespace {
@@ -80,20 +79,28 @@ TEST_F(TabellorForm, ListingTablesOfAVanishedDatabaseGoesToTheErrorDisplay) {
 // does, so that a backup never dumps the tables of a database that is no longer highlighted.
 TEST_F(TabellorForm, KeyboardMovesListTheTablesOfTheCurrentDatabase) {
     TForm1& form = MakeForm();
-    CreateSampleTables();
+    // Two databases of this test's own that sort next to each other: a neighbour belonging to a
+    // test running beside this one could vanish under the key press.
+    const std::string first = ExtraDatabase("keys1");
+    const std::string second = ExtraDatabase("keys2");
+    TestServer::Get().FreshDatabase(first);
+    TestServer::Get().FreshDatabase(second);
+    TestServer::Get().Client("CREATE TABLE upper_one (id INT);", first);
+    TestServer::Get().Client("CREATE TABLE lower_one (id INT); CREATE TABLE lower_two (id INT);", second);
     Connect(form);
-    ClickDatabase(form, database_);
+    ClickDatabase(form, first);
     const int row = form.lstDatabases->currentRow();
-    QTest::keyClick(form.lstDatabases, row + 1 < form.lstDatabases->count() ? Qt::Key_Down : Qt::Key_Up);
-    ASSERT_NE(form.lstDatabases->currentRow(), row);
-    const std::string current = form.lstDatabases->currentItem()->text().toStdString();
-    std::vector<std::string> tables;
-    std::istringstream out(kesto::test::TestServer::Get().Client("SHOW TABLES;", current));
-    for (std::string line; std::getline(out, line);)
-        tables.push_back(line);
-    EXPECT_EQ(Items(form.lstTables), tables) << current;
+    QTest::keyClick(form.lstDatabases, Qt::Key_Down);
+    ASSERT_EQ(form.lstDatabases->currentRow(), row + 1);
+    ASSERT_EQ(form.lstDatabases->currentItem()->text().toStdString(), second);
+    const std::vector<std::string> tables{"lower_one", "lower_two"};
+    EXPECT_EQ(Items(form.lstTables), tables);
     EXPECT_EQ(SelectedItems(form.lstTables), tables) << "a fresh list is wholly selected";
-    EXPECT_EQ(form.MyConnection1().Database(), current);
+    EXPECT_EQ(form.MyConnection1().Database(), second);
+
+    QTest::keyClick(form.lstDatabases, Qt::Key_Up);
+    EXPECT_EQ(Items(form.lstTables), std::vector<std::string>{"upper_one"});
+    EXPECT_EQ(form.MyConnection1().Database(), first);
     EXPECT_TRUE(errors_.empty()) << errors_.front();
 }
 
