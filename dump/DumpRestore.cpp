@@ -1,7 +1,7 @@
 #include "dump/DumpRestore.h"
 
+#include "dump/ScriptReader.h"
 #include "platform/AsciiCase.h"
-#include "platform/DecompressingStream.h"
 #include "platform/Errors.h"
 #include "platform/ExceptionHandler.h"
 #include "platform/Stream.h"
@@ -15,8 +15,6 @@
 
 namespace kesto {
 namespace {
-
-constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 // A deadlock makes InnoDB undo the whole transaction; a lock-wait timeout only the statement,
 // unless the server runs with innodb_rollback_on_timeout.
@@ -64,46 +62,22 @@ void TDumpRestore::Flush() {
 }
 
 void TDumpRestore::Run(TStream& stream) {
-    stream.SetPosition(0);
-    TDecompressingStream input(stream);
-    inputSize_ = input.SourceSize();
-    const bool plain = input.Detected() == TDecompressingStream::Format::Plain;
-
     TScriptSplitter splitter;
+    TScriptReader reader(stream, splitter);
+    inputSize_ = reader.SourceSize();
     if (!connection_) throw DatabaseError("Connection is not defined");
     splitter.SetCharset(connection_->Options.Charset);
     Begin();
 
-    std::string chunk(static_cast<size_t>(kRestoreChunkBytes), '\0');
-    int64_t skipped = 0; // the byte-order mark, not fed to the splitter
-    bool first = true;
     TScriptStatement statement;
+    int64_t consumed = 0;
     try {
-        while (!stopped_) {
-            if (splitter.Next(statement)) {
-                const int64_t consumed = plain ? statement.EndOffset + skipped : input.SourcePosition();
-                // Under ";" a statement is one statement for the server too; under another
-                // terminator it may be several, and then it must travel alone (see Complete).
-                oneServerStatement_ = splitter.Delimiter() == ";";
-                Execute(statement, consumed);
-                if (MayChangeSqlMode(statement)) FollowSqlMode(splitter);
-                continue;
-            }
-            if (splitter.Finished()) break;
-            const int64_t read = input.Read(chunk.data(), kRestoreChunkBytes);
-            if (read <= 0) {
-                splitter.Finish();
-                continue;
-            }
-            std::string_view bytes(chunk.data(), static_cast<size_t>(read));
-            // Editors on Windows put a byte-order mark in front of UTF-8 text; sent along, it
-            // would stick to the first statement and make it fail.
-            if (first && bytes.starts_with(kUtf8ByteOrderMark)) {
-                bytes.remove_prefix(kUtf8ByteOrderMark.size());
-                skipped = static_cast<int64_t>(kUtf8ByteOrderMark.size());
-            }
-            first = false;
-            splitter.Feed(bytes);
+        while (!stopped_ && reader.Next(statement, consumed)) {
+            // Under ";" a statement is one statement for the server too; under another
+            // terminator it may be several, and then it must travel alone (see Complete).
+            oneServerStatement_ = splitter.Delimiter() == ";";
+            Execute(statement, consumed);
+            if (MayChangeSqlMode(statement)) FollowSqlMode(splitter);
         }
         Flush();
     } catch (...) {

@@ -1,7 +1,7 @@
 #include "dump/ParallelRestore.h"
 
 #include "dump/DumpRestore.h"
-#include "platform/DecompressingStream.h"
+#include "dump/ScriptReader.h"
 #include "platform/Errors.h"
 #include "platform/ExceptionHandler.h"
 #include "platform/Stream.h"
@@ -22,7 +22,6 @@
 namespace kesto {
 namespace {
 
-constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 // Statement text a connection's queue holds at most (row statements read back from the file
 // take no room), and statements it holds at most.
 constexpr int64_t kQueueBytes = 2 * 1024 * 1024;
@@ -291,13 +290,11 @@ void TParallelRestore::Restore(TStream& stream, const std::string& fileName) {
     nextOwner_ = 0;
     lastPercent_ = -1;
     dispatched_ = 0;
-    stream.SetPosition(0);
-    TDecompressingStream input(stream);
-    inputSize_ = input.SourceSize();
-    const bool plain = input.Detected() == TDecompressingStream::Format::Plain;
-    readBack_ = plain && !fileName.empty();
-
     TScriptSplitter splitter;
+    TScriptReader reader(stream, splitter);
+    inputSize_ = reader.SourceSize();
+    readBack_ = reader.Plain() && !fileName.empty();
+
     splitter.SetCharset(connection_->Options.Charset);
     try {
         ownConnections_.clear();
@@ -312,32 +309,11 @@ void TParallelRestore::Restore(TStream& stream, const std::string& fileName) {
         for (auto& session : ownConnections_)
             workers_.push_back(std::make_unique<TWorker>(*session, Batch, fileName));
 
-        std::string chunk(static_cast<size_t>(kRestoreChunkBytes), '\0');
-        int64_t skipped = 0; // the byte-order mark, not fed to the splitter
-        bool first = true;
         TScriptStatement statement;
-        while (!stopped_) {
-            if (splitter.Next(statement)) {
-                const int64_t consumed = plain ? statement.EndOffset + skipped : input.SourcePosition();
-                statement.Offset += skipped;
-                statement.EndOffset += skipped;
-                Dispatch(statement, consumed);
-                if (!stopped_ && TDumpRestore::MayChangeSqlMode(statement)) FollowSqlMode(splitter);
-                continue;
-            }
-            if (splitter.Finished()) break;
-            const int64_t read = input.Read(chunk.data(), kRestoreChunkBytes);
-            if (read <= 0) {
-                splitter.Finish();
-                continue;
-            }
-            std::string_view bytes(chunk.data(), static_cast<size_t>(read));
-            if (first && bytes.starts_with(kUtf8ByteOrderMark)) {
-                bytes.remove_prefix(kUtf8ByteOrderMark.size());
-                skipped = static_cast<int64_t>(kUtf8ByteOrderMark.size());
-            }
-            first = false;
-            splitter.Feed(bytes);
+        int64_t consumed = 0;
+        while (!stopped_ && reader.Next(statement, consumed)) {
+            Dispatch(statement, consumed);
+            if (!stopped_ && TDumpRestore::MayChangeSqlMode(statement)) FollowSqlMode(splitter);
         }
         if (!stopped_) {
             FinishAll();

@@ -318,14 +318,19 @@ TScriptSplitter::Step TScriptSplitter::ScanQuoted(char quote, bool escapes) {
     return step;
 }
 
-TScriptSplitter::Step TScriptSplitter::ScanLineComment() {
+bool TScriptSplitter::MoveToLineBreak() {
     const void* found = std::memchr(buffer_.data() + pos_, '\n', buffer_.size() - pos_);
     if (!found) {
         pos_ = buffer_.size();
         lineStart_ = false;
-        return Step::NeedInput;
+        return false;
     }
     pos_ = static_cast<size_t>(static_cast<const char*>(found) - buffer_.data());
+    return true;
+}
+
+TScriptSplitter::Step TScriptSplitter::ScanLineComment() {
+    if (!MoveToLineBreak()) return Step::NeedInput;
     mode_ = Mode::Normal; // the line break is the statement's again
     return Step::Switched;
 }
@@ -389,13 +394,7 @@ TScriptSplitter::Step TScriptSplitter::ScanDelimiterCommand() {
 }
 
 TScriptSplitter::Step TScriptSplitter::ScanSourceLine() {
-    const void* found = std::memchr(buffer_.data() + pos_, '\n', buffer_.size() - pos_);
-    if (!found) {
-        pos_ = buffer_.size();
-        lineStart_ = false;
-        return Step::NeedInput;
-    }
-    pos_ = static_cast<size_t>(static_cast<const char*>(found) - buffer_.data());
+    if (!MoveToLineBreak()) return Step::NeedInput;
     size_t end = pos_;
     if (end > start_ && buffer_[end - 1] == '\r') --end;
     textEnd_ = end;

@@ -92,6 +92,8 @@ class TScriptSplitter {
     Step Scan();
     Step ScanNormal();
     Step ScanQuoted(char quote, bool escapes);
+    // Moves to the next line break; false, at the end of the input so far, when none has come.
+    bool MoveToLineBreak();
     Step ScanLineComment();
     Step ScanBlockComment();
     Step ScanDelimiterCommand();
