@@ -1,5 +1,6 @@
 #include "dump/DumpRestore.h"
 
+#include "dump/BinaryLiterals.h"
 #include "dump/ScriptReader.h"
 #include "platform/AsciiCase.h"
 #include "platform/Errors.h"
@@ -40,7 +41,9 @@ void TDumpRestore::Begin() {
     stopped_ = false;
     batchOpen_ = false;
     scriptOwnsTransactions_ = false;
+    binarySession_ = false;
     if (!connection_) throw DatabaseError("Connection is not defined");
+    binaryLiterals_ = BinaryLiterals ? std::make_unique<TBinaryLiterals>(*connection_) : nullptr;
     sender_ = std::make_unique<TMyStatementSender>(*connection_);
     // Scripts put several statements in one text under another terminator, as the stock client
     // sends them.
@@ -58,7 +61,12 @@ void TDumpRestore::Begin() {
 void TDumpRestore::Flush() {
     SendPack();
     Complete();
-    if (!stopped_) CloseBatch();
+    if (stopped_) return;
+    CloseBatch();
+    // Whoever runs statements next on this session finds the script's settings; and whatever
+    // ran meanwhile may have changed the tables.
+    if (binarySession_) SwitchCharacterSet(false);
+    if (binaryLiterals_) binaryLiterals_->Forget();
 }
 
 void TDumpRestore::Run(TStream& stream) {
@@ -146,6 +154,8 @@ void TDumpRestore::Execute(const TScriptStatement& statement, int64_t consumed) 
         return;
     }
     ApplyBatching(statement);
+    if (stopped_) return;
+    ChooseCharacterSet(statement);
     if (stopped_) return;
 
     const bool rowsInBatch = batchOpen_ && statement.Kind == TStatementKind::Rows && oneServerStatement_;
@@ -260,6 +270,28 @@ void TDumpRestore::RunAtOnce(const std::string& sql) {
     sender_->Finish();
 }
 
+void TDumpRestore::ChooseCharacterSet(const TScriptStatement& statement) {
+    if (!binaryLiterals_) return;
+    if (statement.Kind != TStatementKind::Rows) {
+        binaryLiterals_->Forget();
+        if (binarySession_) SwitchCharacterSet(false);
+        return;
+    }
+    const bool binary = oneServerStatement_ && binaryLiterals_->Suits(statement, [this] {
+        SendPack();
+        Complete();
+    });
+    if (!stopped_ && binary != binarySession_) SwitchCharacterSet(binary);
+}
+
+void TDumpRestore::SwitchCharacterSet(bool binary) {
+    // A batch never spans a switch: after a rollback its statements run again under the
+    // settings they were sent under.
+    if (batchOpen_) CommitBatch();
+    RunAtOnce(binary ? TBinaryLiterals::SwitchToBinary() : binaryLiterals_->SwitchBack());
+    binarySession_ = binary;
+}
+
 void TDumpRestore::OpenBatch() {
     RunAtOnce("SET autocommit=0");
     batchOpen_ = true;
@@ -337,6 +369,11 @@ void TDumpRestore::CleanUp() noexcept {
     } catch (...) {
     }
     batchOpen_ = false;
+    try {
+        if (binarySession_) RunAtOnce(binaryLiterals_->SwitchBack());
+    } catch (...) {
+    }
+    binarySession_ = false;
     batch_.clear();
     try {
         sender_->SetMultiStatements(false);

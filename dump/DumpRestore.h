@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,7 @@ namespace kesto {
 class DatabaseError;
 class TMyConnection;
 class TMyStatementSender;
+class TBinaryLiterals;
 class TStream;
 
 // Bytes read from the input at a time.
@@ -55,6 +57,9 @@ class TDumpRestore {
     bool Batch = true;
     // Statement text a batch holds before it is committed.
     int64_t BatchBytes = kRestoreBatchBytes;
+    // Row statements of plain literals go under the binary character set where that gives the
+    // same rows (see TBinaryLiterals); false sends every statement under the script's settings.
+    bool BinaryLiterals = true;
 
     // Executes the script the stream holds, from its first byte (a UTF-8 byte-order mark is
     // skipped). Raises the stream's errors and every error a handler lets out.
@@ -119,6 +124,10 @@ class TDumpRestore {
     // after it in the same text are sent again.
     void Complete();
     void RunAtOnce(const std::string& sql);
+    // Puts the session under the binary character set for a row statement that suits it, and
+    // back under the script's for any other statement.
+    void ChooseCharacterSet(const TScriptStatement& statement);
+    void SwitchCharacterSet(bool binary);
     void OpenBatch();
     void CloseBatch();
     void CommitBatch();
@@ -148,6 +157,8 @@ class TDumpRestore {
     bool rollbackOnTimeout_ = false;
     int64_t batchBytes_ = 0;
     std::vector<TBatchedStatement> batch_;
+    std::unique_ptr<TBinaryLiterals> binaryLiterals_;
+    bool binarySession_ = false; // the session is under the binary character set
 };
 
 } // namespace kesto

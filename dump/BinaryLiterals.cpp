@@ -1,0 +1,124 @@
+#include "dump/BinaryLiterals.h"
+
+#include "platform/Errors.h"
+#include "platform/mysql/MyConnection.h"
+#include "script/ScriptSplitter.h"
+
+#include <vector>
+
+namespace kesto {
+namespace {
+
+// Column types that read a string the same whatever its character set.
+constexpr const char* kPlainTypes =
+    "'tinyint','smallint','mediumint','int','bigint','decimal','float','double','bit',"
+    "'date','datetime','timestamp','time','year',"
+    "'binary','varbinary','tinyblob','blob','mediumblob','longblob'";
+// Column types whose value is the string's bytes when the character sets agree.
+constexpr const char* kTextTypes = "'char','varchar','tinytext','text','mediumtext','longtext','enum','set'";
+
+bool IsPlainName(const std::string& name) {
+    if (name.empty()) return false;
+    for (char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
+    return true;
+}
+
+std::vector<std::string> SplitCommas(const std::string& text) {
+    std::vector<std::string> parts(1);
+    for (char c : text) {
+        if (c == ',')
+            parts.emplace_back();
+        else
+            parts.back() += c;
+    }
+    return parts;
+}
+
+// The answer to a catalogue query; nothing when the server refuses it (the rows then simply
+// go as they are written, and a lost connection shows with the next statement).
+std::vector<std::string> AskOrNothing(TMyConnection& connection, const std::string& sql) {
+    try {
+        return connection.FirstColumn(sql);
+    } catch (const DatabaseError&) {
+        return {};
+    }
+}
+
+} // namespace
+
+const char* TBinaryLiterals::SwitchToBinary() {
+    return "SET character_set_client=binary, character_set_connection=binary";
+}
+
+void TBinaryLiterals::Forget() {
+    sessionKnown_ = false;
+    tableKnown_ = false;
+}
+
+bool TBinaryLiterals::Suits(const TScriptStatement& statement, const std::function<void()>& settle) {
+    if (!sessionKnown_) {
+        settle();
+        ReadSession();
+    }
+    if (!sessionSuits_) return false;
+    TRowsTarget target;
+    if (!ReadLiteralRows(statement.Text, backslashEscapes_, target)) return false;
+    if (!tableKnown_ || target.Database != table_.Database || target.Table != table_.Table) {
+        settle();
+        tableSuits_ = TableSuits(target);
+        table_ = std::move(target);
+        tableKnown_ = true;
+    }
+    return tableSuits_;
+}
+
+void TBinaryLiterals::ReadSession() {
+    sessionKnown_ = true;
+    sessionSuits_ = false;
+    // What the server said last: nothing is in flight, so it is the mode the statements run under.
+    backslashEscapes_ = connection_.ServerTakesBackslashEscapes();
+    const std::vector<std::string> values = AskOrNothing(
+        connection_,
+        "SELECT CONCAT_WS(',', @@character_set_client, @@character_set_connection, @@collation_connection)");
+    if (values.size() != 1) return;
+    const std::vector<std::string> parts = SplitCommas(values[0]);
+    if (parts.size() != 3) return;
+    const std::string& client = parts[0];
+    const std::string& collation = parts[2];
+    if (client != parts[1] || (client != "utf8mb4" && client != "utf8mb3") || !IsPlainName(collation)) return;
+    charset_ = client;
+    switchBack_ = "SET character_set_client=" + client + ", collation_connection=" + collation;
+    sessionSuits_ = true;
+}
+
+bool TBinaryLiterals::TableSuits(const TRowsTarget& target) {
+    // The session may be under the binary character set already (rows of another table came
+    // just before): the charset is named, not read from the session. Names are ASCII.
+    const std::string schema =
+        target.Database.empty() ? "DATABASE()" : connection_.QuoteString(target.Database);
+    const std::string name = connection_.QuoteString(target.Table);
+    const std::string columns =
+        "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = " + schema + " AND TABLE_NAME = " + name;
+    const std::string sql = "SELECT CONCAT_WS(',', "
+                            "(SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = " +
+                            schema + " AND TABLE_NAME = " + name +
+                            " AND TABLE_TYPE IN ('BASE TABLE', 'SYSTEM VERSIONED')), "
+                            "(SELECT COUNT(*) " +
+                            columns +
+                            "), "
+                            "(SELECT COUNT(*) " +
+                            columns + " AND (IS_GENERATED <> 'NEVER' OR NOT (DATA_TYPE IN (" + kPlainTypes +
+                            ") OR (DATA_TYPE IN (" + kTextTypes + ") AND CHARACTER_SET_NAME = '" + charset_ +
+                            "')))), "
+                            "(SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE EVENT_OBJECT_SCHEMA = " +
+                            schema + " AND EVENT_OBJECT_TABLE = " + name + "))";
+    const std::vector<std::string> values = AskOrNothing(connection_, sql);
+    if (values.size() != 1) return false;
+    // One base table, with columns, none of them unsuitable, and no trigger.
+    const std::vector<std::string> counts = SplitCommas(values[0]);
+    return counts.size() == 4 && counts[0] == "1" && counts[1] != "0" && counts[2] == "0" && counts[3] == "0";
+}
+
+} // namespace kesto
