@@ -64,6 +64,10 @@ void TDADumpProcessor::EmitFormatted(std::string_view templateText, std::string_
     EmitText(filled);
 }
 
+bool TDADumpProcessor::ProgressWatched() const {
+    return static_cast<bool>(owner_->OnBackupProgress);
+}
+
 void TDADumpProcessor::ReportProgress(const std::string& objectName, int objectNum, int objectCount,
                                       int percent) {
     if (owner_->OnBackupProgress)

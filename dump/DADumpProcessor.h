@@ -44,6 +44,8 @@ class TDADumpProcessor {
     virtual bool GetSetting(int id, TSettingValue& value) const;
 
     TDADump* Owner() const { return owner_; }
+    // True when someone listens to the progress.
+    bool ProgressWatched() const;
 
   protected:
     virtual void CheckDumpQuery(const std::string& query);

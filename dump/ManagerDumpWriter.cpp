@@ -273,7 +273,7 @@ void TManagerDumpWriter::WriteRows(const std::string& name, int num, int count, 
     try {
         TMyPrefetchedRows rows(q); // the next rows come off the wire while these are written
         WriteRowStatements(
-            rows, {head, options_.UseExtSyntax, 0}, rowCount,
+            rows, {head, options_.UseExtSyntax, 0},
             [&](TRowBuffer& row) {
                 for (int i = 0; i < rows.FieldCount(); ++i) {
                     if (i > 0) row.Append(", ");
@@ -281,7 +281,7 @@ void TManagerDumpWriter::WriteRows(const std::string& name, int num, int count, 
                 }
             },
             [this](std::string_view line) { dump_.EmitLine(line); },
-            [&](int percent) { ReportProgress(name, num, count, percent); });
+            [&](int64_t n) { ReportProgress(name, num, count, RowPercent(n, rowCount)); });
     } catch (...) {
         q.Close();
         throw;

@@ -3,6 +3,7 @@
 #include "dump/ConsistentSnapshot.h"
 #include "dump/DumpHeader.h"
 #include "dump/MyServices.h"
+#include "dump/RowCounter.h"
 #include "platform/Errors.h"
 #include "platform/mysql/MyConnection.h"
 #include "script/MySQLInfo.h"
@@ -166,7 +167,14 @@ void TMyDump::AcquireConnection() {
     }
 }
 
+TRowCounter& TMyDump::RowCounter() {
+    if (!connection_) throw Error("Connection is not defined");
+    if (!rowCounter_) rowCounter_ = std::make_unique<TRowCounter>(*connection_);
+    return *rowCounter_;
+}
+
 void TMyDump::ReleaseConnection() {
+    rowCounter_.reset();
     snapshot_.reset();
     if (connection_) connection_->Release();
 }

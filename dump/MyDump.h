@@ -10,6 +10,7 @@
 namespace kesto {
 
 class TConsistentSnapshot;
+class TRowCounter;
 class TMyConnection;
 class TMyDump;
 
@@ -90,6 +91,10 @@ class TMyDump : public TDADump {
     void Assign(const TDADump& source) override;
     std::string HeaderText() override;
 
+    // Counts tables' rows on a second session for the progress, while a dump runs (see
+    // TRowCounter); made on first use.
+    TRowCounter& RowCounter();
+
     // Used by the options to push a changed setting into an attached writer.
     void PushSetting(int id, TSettingValue value);
 
@@ -108,6 +113,7 @@ class TMyDump : public TDADump {
     std::vector<std::string> triggerList_;
     std::string rowFilter_;
     std::unique_ptr<TConsistentSnapshot> snapshot_; // for the length of one dump
+    std::unique_ptr<TRowCounter> rowCounter_;       // for the length of one dump
 };
 
 } // namespace kesto

@@ -12,6 +12,8 @@
 
 namespace kesto {
 
+class TRowProgress;
+
 class TMyDump;
 class TMyConnection;
 class TMyQuery;
@@ -65,8 +67,8 @@ class TCustomMyDumpProcessor : public TDADumpProcessor {
                                         const std::vector<size_t>& views);
     void LoadTableStatus(const std::string& database, const std::vector<std::string>* names);
     std::string InsertPrefix() const;
-    void WriteRows(TMyQuery& query, const std::string& name, int objectNum, int objectCount, int64_t rowCount,
-                   const std::string& head, const std::vector<int>& columns);
+    void WriteRows(TMyQuery& query, const std::string& head, const std::vector<int>& columns,
+                   TRowProgress& progress);
 
     TMyDump* dump_;
     std::string charsetName_;

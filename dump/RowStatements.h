@@ -26,10 +26,10 @@ inline int RowPercent(int64_t n, int64_t rowCount) {
 }
 
 // q is the source of the rows (a query, or its rows fetched ahead); appendValues(row) renders
-// the current row's values; emit(line) writes one line; progress(percent) is called before each row.
+// the current row's values; emit(line) writes one line; progress(n) is called before row n (from 1).
 template <typename Rows, typename AppendValues, typename Emit, typename Progress>
-void WriteRowStatements(Rows& q, const TRowStatementShape& shape, int64_t rowCount, AppendValues appendValues,
-                        Emit emit, Progress progress) {
+void WriteRowStatements(Rows& q, const TRowStatementShape& shape, AppendValues appendValues, Emit emit,
+                        Progress progress) {
     TRowBuffer row;
     const int64_t batch = shape.commitBatch;
     int64_t n = 0;
@@ -37,7 +37,7 @@ void WriteRowStatements(Rows& q, const TRowStatementShape& shape, int64_t rowCou
         bool open = false;
         int64_t length = 0;
         while (!q.Eof()) {
-            progress(RowPercent(++n, rowCount));
+            progress(++n);
             if (!open) {
                 if (batch > 0) emit(std::string_view("BEGIN;"));
                 emit(std::string_view(shape.head));
@@ -63,7 +63,7 @@ void WriteRowStatements(Rows& q, const TRowStatementShape& shape, int64_t rowCou
         return;
     }
     while (!q.Eof()) {
-        progress(RowPercent(++n, rowCount));
+        progress(++n);
         if (batch > 0 && (n - 1) % batch == 0) emit(std::string_view("BEGIN;"));
         row.Clear();
         row.Append(shape.head);

@@ -115,14 +115,14 @@ TEST(DumpRoundTrip, EveryColumnTypeComesBackIdentical) {
 template <typename Rows> std::string RenderedRows(Rows& rows, const TLiteralRules& rules) {
     std::string text;
     WriteRowStatements(
-        rows, {"INSERT INTO t VALUES", true, 0}, 3,
+        rows, {"INSERT INTO t VALUES", true, 0},
         [&](TRowBuffer& row) {
             for (int i = 0; i < rows.FieldCount(); ++i) {
                 if (i > 0) row.Append(", ");
                 AppendValueLiteral(row, rows.Field(i), rules);
             }
         },
-        [&](std::string_view line) { (text += line) += "\r\n"; }, [](int) {});
+        [&](std::string_view line) { (text += line) += "\r\n"; }, [](int64_t) {});
     return text;
 }
 
