@@ -2,7 +2,9 @@
 
 #include "tests/dump/DumpTestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace kesto::test {
 namespace {
@@ -209,6 +211,52 @@ TEST_F(TableData, GbkTextComesBackOnAGbkConnection) {
     const std::string target = server.FreshDatabase(db_.substr(0, 60) + "_out");
     server.Client("source " + path + "\n", target);
     EXPECT_EQ(server.Client("SELECT HEX(s) FROM g;", target), "955C6E27955C\n");
+}
+
+// The count that measures the progress runs beside the rows on a second session, on the dump's
+// own session when no second one can be had, and not at all when nobody watches: the script and
+// the progress are the same either way, an empty table included.
+TEST_F(TableData, ScriptAndProgressAreTheSameWhoeverCountsTheRows) {
+    const auto& server = TestServer::Get();
+    server.Client("CREATE TABLE big (id INT PRIMARY KEY, s VARCHAR(100));"
+                  "INSERT INTO big SELECT seq, REPEAT('x', seq % 100) FROM seq_1_to_3000;"
+                  "CREATE TABLE empty_t (n INT);",
+                  db_);
+    // An account allowed one connection: its dumps count on their own session.
+    const std::string user = "kesto_one_" + std::to_string(::getpid());
+    server.Client("DROP USER IF EXISTS '" + user + "'@'%';" + "CREATE USER '" + user +
+                  "'@'%' IDENTIFIED BY 'one' WITH MAX_USER_CONNECTIONS 1;" + "GRANT ALL ON `" + db_ +
+                  "`.* TO '" + user + "'@'%';");
+    const auto dumpOf = [this](DumpFixture& f) {
+        f.dump.SetObjects({doTables, doData});
+        f.dump.SetTableNames("big;empty_t;t");
+        std::vector<std::string> lines = f.DumpLines();
+        std::erase_if(lines, [](const std::string& line) { return line.starts_with("-- Script date"); });
+        return lines;
+    };
+
+    DumpFixture beside(db_);
+    const std::vector<std::string> expected = dumpOf(beside);
+    ASSERT_EQ(std::count(expected.begin(), expected.end(), "LOCK TABLES empty_t WRITE;"), 0);
+    std::vector<int> bigPercents;
+    for (const ProgressReport& report : beside.progress)
+        if (report.name == "big") bigPercents.push_back(report.percent);
+    // The sections' starts, then each row.
+    ASSERT_GT(bigPercents.size(), 3000u);
+    const size_t first = bigPercents.size() - 3000;
+    for (size_t n = 1; n <= 3000; ++n)
+        ASSERT_EQ(bigPercents[first + n - 1], static_cast<int>(n * 100 / 3000)) << n;
+
+    DumpFixture own(db_);
+    own.connection->SetUsername(user);
+    own.connection->SetPassword("one");
+    EXPECT_EQ(dumpOf(own), expected);
+    EXPECT_EQ(own.progress, beside.progress);
+
+    DumpFixture unwatched(db_);
+    unwatched.dump.OnBackupProgress = nullptr;
+    EXPECT_EQ(dumpOf(unwatched), expected);
+    server.Client("DROP USER '" + user + "'@'%';");
 }
 
 } // namespace
