@@ -6,11 +6,42 @@
 
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kesto {
 namespace {
 
 constexpr size_t kNone = std::string::npos;
+
+#if defined(__SSE2__)
+// From p, sixteen bytes at a time, skips the bytes of a quoted string that need no closer look
+// (anything but the quote, a backslash when it escapes, and a byte from 0x80 when a lead-byte
+// rule applies) and counts the line breaks among them. Answers where the first byte that needs a
+// look stands, or where fewer than sixteen bytes are left.
+size_t SkipPlainQuoted(const char* s, size_t p, size_t size, char quote, bool escapes, bool multiByte,
+                       int64_t& lines) {
+    const __m128i quotes = _mm_set1_epi8(quote);
+    const __m128i backslashes = _mm_set1_epi8('\\');
+    const __m128i breaks = _mm_set1_epi8('\n');
+    for (; size - p >= 16; p += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
+        __m128i stops = _mm_cmpeq_epi8(chunk, quotes);
+        if (escapes) stops = _mm_or_si128(stops, _mm_cmpeq_epi8(chunk, backslashes));
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+        if (multiByte) mask |= static_cast<unsigned>(_mm_movemask_epi8(chunk)); // bytes from 0x80
+        const auto lineBreaks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, breaks)));
+        if (mask != 0) {
+            const auto at = static_cast<unsigned>(__builtin_ctz(mask));
+            lines += __builtin_popcount(lineBreaks & ((1u << at) - 1));
+            return p + at;
+        }
+        lines += __builtin_popcount(lineBreaks);
+    }
+    return p;
+}
+#endif
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -283,6 +314,10 @@ TScriptSplitter::Step TScriptSplitter::ScanQuoted(char quote, bool escapes) {
     int64_t lines = 0;
     Step step = Step::NeedInput;
     while (p < size) {
+#if defined(__SSE2__)
+        p = SkipPlainQuoted(s, p, size, quote, escapes, multiByte, lines);
+        if (p >= size) break;
+#endif
         const char c = s[p];
         if (c == quote) {
             ++p;
