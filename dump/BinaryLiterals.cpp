@@ -99,24 +99,20 @@ bool TBinaryLiterals::TableSuits(const TRowsTarget& target) {
     const std::string schema =
         target.Database.empty() ? "DATABASE()" : connection_.QuoteString(target.Database);
     const std::string name = connection_.QuoteString(target.Table);
-    const std::string columns =
-        "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = " + schema + " AND TABLE_NAME = " + name;
-    const std::string sql = "SELECT CONCAT_WS(',', "
-                            "(SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = " +
-                            schema + " AND TABLE_NAME = " + name +
-                            " AND TABLE_TYPE IN ('BASE TABLE', 'SYSTEM VERSIONED')), "
-                            "(SELECT COUNT(*) " +
-                            columns +
-                            "), "
-                            "(SELECT COUNT(*) " +
-                            columns + " AND (IS_GENERATED <> 'NEVER' OR NOT (DATA_TYPE IN (" + kPlainTypes +
-                            ") OR (DATA_TYPE IN (" + kTextTypes + ") AND CHARACTER_SET_NAME = '" + charset_ +
-                            "')))), "
-                            "(SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE EVENT_OBJECT_SCHEMA = " +
-                            schema + " AND EVENT_OBJECT_TABLE = " + name + "))";
+    const std::string where = " WHERE TABLE_SCHEMA = " + schema + " AND TABLE_NAME = " + name;
+    const std::string unsuitable = " AND (IS_GENERATED <> 'NEVER' OR NOT (DATA_TYPE IN (" +
+                                   std::string(kPlainTypes) + ") OR (DATA_TYPE IN (" + kTextTypes +
+                                   ") AND CHARACTER_SET_NAME = '" + charset_ + "')))";
+    // One row: the base tables of that name, their columns, the unsuitable ones, the triggers.
+    std::string sql = "SELECT CONCAT_WS(',', ";
+    sql += "(SELECT COUNT(*) FROM information_schema.TABLES" + where +
+           " AND TABLE_TYPE IN ('BASE TABLE', 'SYSTEM VERSIONED')), ";
+    sql += "(SELECT COUNT(*) FROM information_schema.COLUMNS" + where + "), ";
+    sql += "(SELECT COUNT(*) FROM information_schema.COLUMNS" + where + unsuitable + "), ";
+    sql += "(SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE EVENT_OBJECT_SCHEMA = " + schema +
+           " AND EVENT_OBJECT_TABLE = " + name + "))";
     const std::vector<std::string> values = AskOrNothing(connection_, sql);
     if (values.size() != 1) return false;
-    // One base table, with columns, none of them unsuitable, and no trigger.
     const std::vector<std::string> counts = SplitCommas(values[0]);
     return counts.size() == 4 && counts[0] == "1" && counts[1] != "0" && counts[2] == "0" && counts[3] == "0";
 }

@@ -42,6 +42,7 @@ void TDumpRestore::Begin() {
     batchOpen_ = false;
     scriptOwnsTransactions_ = false;
     binarySession_ = false;
+    rowRunBytes_ = 0;
     if (!connection_) throw DatabaseError("Connection is not defined");
     binaryLiterals_ = BinaryLiterals ? std::make_unique<TBinaryLiterals>(*connection_) : nullptr;
     sender_ = std::make_unique<TMyStatementSender>(*connection_);
@@ -67,6 +68,7 @@ void TDumpRestore::Flush() {
     // ran meanwhile may have changed the tables.
     if (binarySession_) SwitchCharacterSet(false);
     if (binaryLiterals_) binaryLiterals_->Forget();
+    rowRunBytes_ = 0;
 }
 
 void TDumpRestore::Run(TStream& stream) {
@@ -274,9 +276,12 @@ void TDumpRestore::ChooseCharacterSet(const TScriptStatement& statement) {
     if (!binaryLiterals_) return;
     if (statement.Kind != TStatementKind::Rows) {
         binaryLiterals_->Forget();
+        rowRunBytes_ = 0;
         if (binarySession_) SwitchCharacterSet(false);
         return;
     }
+    rowRunBytes_ += static_cast<int64_t>(statement.Text.size());
+    if (!binarySession_ && rowRunBytes_ <= BinaryLiteralsAfter) return;
     const bool binary = oneServerStatement_ && binaryLiterals_->Suits(statement, [this] {
         SendPack();
         Complete();

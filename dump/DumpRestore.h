@@ -38,6 +38,8 @@ constexpr int64_t kRestoreBatchBytes = 2 * 1024 * 1024;
 // Row statements of a batch sent together in one text, in bytes: the server runs them back to
 // back instead of waiting for the client between them.
 constexpr int64_t kRestorePackBytes = 256 * 1024;
+// Row statements, in bytes, after which a run of them may switch to the binary character set.
+constexpr int64_t kRestoreBinaryRunBytes = 256 * 1024;
 
 class TDumpRestore {
   public:
@@ -60,6 +62,10 @@ class TDumpRestore {
     // Row statements of plain literals go under the binary character set where that gives the
     // same rows (see TBinaryLiterals); false sends every statement under the script's settings.
     bool BinaryLiterals = true;
+    // ... once consecutive row statements have passed this many bytes: a short run would spend
+    // more on the switches (a few round trips) than it saves, and scripts that alternate single
+    // rows with other statements pay nothing.
+    int64_t BinaryLiteralsAfter = kRestoreBinaryRunBytes;
 
     // Executes the script the stream holds, from its first byte (a UTF-8 byte-order mark is
     // skipped). Raises the stream's errors and every error a handler lets out.
@@ -159,6 +165,7 @@ class TDumpRestore {
     std::vector<TBatchedStatement> batch_;
     std::unique_ptr<TBinaryLiterals> binaryLiterals_;
     bool binarySession_ = false; // the session is under the binary character set
+    int64_t rowRunBytes_ = 0;    // consecutive row statements so far
 };
 
 } // namespace kesto

@@ -117,6 +117,7 @@ TEST(BinaryLiterals, RestoreGivesTheDatabaseOfTheScriptsOwnSettings) {
     ASSERT_EQ(code, 0) << out;
 
     RestoreFixture binary("binary_on");
+    binary.restore->BinaryLiteralsAfter = 0; // every run of rows, however short
     binary.Restore(script);
     EXPECT_TRUE(binary.errors.empty()) << binary.errors.front();
     EXPECT_EQ(binary.Query("SELECT @@character_set_client"), "utf8mb4")
