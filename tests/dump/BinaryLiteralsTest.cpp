@@ -116,8 +116,7 @@ TEST(BinaryLiterals, RestoreGivesTheDatabaseOfTheScriptsOwnSettings) {
         RunCommand("mariadb " + TestServer::Get().ClientArgs() + " binary_stock < " + path + " 2>&1", code);
     ASSERT_EQ(code, 0) << out;
 
-    RestoreFixture binary("binary_on");
-    binary.restore->BinaryLiteralsAfter = 0; // every run of rows, however short
+    RestoreFixture binary("binary_on"); // lets every run of rows switch, however short
     binary.Restore(script);
     EXPECT_TRUE(binary.errors.empty()) << binary.errors.front();
     EXPECT_EQ(binary.Query("SELECT @@character_set_client"), "utf8mb4")

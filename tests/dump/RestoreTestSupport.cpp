@@ -13,6 +13,9 @@ RestoreFixture::RestoreFixture(const std::string& database) {
     connection = server.NewConnection(database);
     connection->Open();
     restore = std::make_unique<TDumpRestore>(connection.get(), false);
+    // Row statements take the binary character set wherever it suits, however short their run,
+    // so that every restore test checks that it gives the same rows.
+    restore->BinaryLiteralsAfter = 0;
     restore->OnProgress = [this](int percent) { progress.push_back(percent); };
     restore->OnError = [this](TMyScript&, const std::exception& e, std::string, TErrorAction& action) {
         errors.emplace_back(e.what());
