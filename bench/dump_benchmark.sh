@@ -61,6 +61,7 @@ measure kesto "$out/kesto.sql" "$kesto" dump "${connection[@]}" --database bench
 # With a terminal on standard error (script gives it one) kesto shows its progress, and counts
 # each table's rows for it on a second session beside the rows.
 measure watched /dev/null script -qec "$kesto dump ${connection[*]} --database bench > $out/watched.sql" /dev/null
+size[watched]=$(stat -c %s "$out/watched.sql")
 measure stock "$out/stock.sql" mariadb-dump "${client[@]}" --quick bench
 if command -v mydumper >/dev/null; then
   measure mydumper "$out/mydumper/" mydumper -h "$KESTO_TEST_HOST" -P "$KESTO_TEST_PORT" -u "$KESTO_TEST_USER" \
