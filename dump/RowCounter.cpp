@@ -23,6 +23,8 @@ bool TRowCounter::Start(const std::string& database, const std::string& sql) {
             auto session = std::make_unique<TMyConnection>();
             session->CopySettings(like_);
             session->Open();
+            // The rows are read in UTC: a row filter on a TIMESTAMP counts the same rows here.
+            session->ExecuteDirect("SET time_zone = '+00:00'");
             session_ = std::move(session);
         } catch (const std::exception&) {
             unavailable_ = true;
