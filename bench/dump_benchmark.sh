@@ -32,17 +32,22 @@ SQL
 # measure NAME OUTPUT COMMAND...: runs the command BENCH_RUNS times with its standard output in
 # OUTPUT and keeps the fastest run's wall, user and system seconds and its peak RSS. An OUTPUT
 # ending in / is a directory, emptied before each run (the command writes its files there).
+# Standard error goes to a file, shown if the command fails: never a terminal, so kesto shows no
+# progress (as from cron) unless the command gives it a terminal itself.
 declare -A wall user sys rss size
 measure() {
   local name=$1 output=$2; shift 2
   local best="" line
   for _ in $(seq 1 "$runs"); do
     rm -f "$out/watched.sql" # freed before the clock starts, as the shell's own redirections truncate
+    local target=$output
     if [ "${output%/}" != "$output" ]; then
       rm -rf "$output" && mkdir -p "$output"
-      /usr/bin/time -f "%e %U %S %M" -o "$out/time" "$@" >/dev/null
-    else
-      /usr/bin/time -f "%e %U %S %M" -o "$out/time" "$@" >"$output"
+      target=/dev/null
+    fi
+    if ! /usr/bin/time -f "%e %U %S %M" -o "$out/time" "$@" >"$target" 2>"$out/stderr"; then
+      cat "$out/stderr" >&2
+      exit 1
     fi
     line=$(tail -1 "$out/time")
     if [ -z "$best" ] || awk -v a="${line%% *}" -v b="${best%% *}" 'BEGIN{exit !(a<b)}'; then best=$line; fi
