@@ -102,12 +102,11 @@ class TReader {
         return Name(target.Table);
     }
 
-    bool ColumnList() {
-        ++p_; // "("
-        std::string name;
+    // item, item, ... ")": the rest of a list after its "(".
+    template <typename Item> bool ListUpToClose(Item item) {
         for (;;) {
             SkipBlanks();
-            if (!Name(name)) return false;
+            if (!item()) return false;
             SkipBlanks();
             if (At(')')) {
                 ++p_;
@@ -116,6 +115,12 @@ class TReader {
             if (!At(',')) return false;
             ++p_;
         }
+    }
+
+    bool ColumnList() {
+        ++p_; // "("
+        std::string name;
+        return ListUpToClose([&] { return Name(name); });
     }
 
     // (value, ...), ... up to the end of the text.
@@ -138,17 +143,7 @@ class TReader {
             ++p_;
             return true;
         }
-        for (;;) {
-            SkipBlanks();
-            if (!Value()) return false;
-            SkipBlanks();
-            if (At(')')) {
-                ++p_;
-                return true;
-            }
-            if (!At(',')) return false;
-            ++p_;
-        }
+        return ListUpToClose([this] { return Value(); });
     }
 
     bool Value() {
