@@ -8,7 +8,20 @@
 namespace kesto {
 
 TRowCounter::~TRowCounter() {
+    if (thread_.joinable() && !Ready()) KillCount();
     Join();
+}
+
+void TRowCounter::KillCount() noexcept {
+    if (sessionId_.empty()) return;
+    try {
+        TMyConnection killer;
+        killer.CopySettings(like_);
+        killer.Open();
+        killer.ExecuteDirect("KILL QUERY " + sessionId_);
+    } catch (const std::exception&) {
+        // Then the count runs to its end.
+    }
 }
 
 void TRowCounter::Join() {
@@ -24,7 +37,12 @@ bool TRowCounter::Start(const std::string& database, const std::string& sql) {
             session->CopySettings(like_);
             session->Open();
             // The rows are read in UTC: a row filter on a TIMESTAMP counts the same rows here.
-            session->ExecuteDirect("SET time_zone = '+00:00'");
+            session->ExecuteDirect("SET time_zone = '+00:00', lock_wait_timeout = " +
+                                   std::to_string(kLockWaitSeconds));
+            const std::vector<std::string> id = session->FirstColumn("SELECT CONNECTION_ID()");
+            sessionId_ = id.empty() || id.front().find_first_not_of("0123456789") != std::string::npos
+                             ? std::string()
+                             : id.front();
             session_ = std::move(session);
         } catch (const std::exception&) {
             unavailable_ = true;

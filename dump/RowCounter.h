@@ -7,6 +7,13 @@
 // When it cannot be opened (a limit on connections, say), Start says so and the caller counts on
 // its own session. A count that fails leaves the progress to the rows actually read; the rows
 // themselves never depend on it.
+//
+// The dump waits for the count at the end of each table, so the count must never wait long for
+// a lock. It could: inside a consistent snapshot the dump's session holds the table's metadata
+// lock to the end, an ALTER TABLE from elsewhere waits for it, and the count would queue behind
+// the ALTER, a deadlock the server cannot see. The count's session therefore gives up on locks
+// after kLockWaitSeconds, and a count still running when the counter goes (a dump that failed)
+// is killed rather than waited for.
 
 #include <atomic>
 #include <cstdint>
@@ -23,6 +30,8 @@ class TMyConnection;
 
 class TRowCounter {
   public:
+    static constexpr int kLockWaitSeconds = 2;
+
     explicit TRowCounter(const TMyConnection& like) : like_(like) {}
     ~TRowCounter();
     TRowCounter(const TRowCounter&) = delete;
@@ -39,9 +48,12 @@ class TRowCounter {
   private:
     void Count(const std::string& database, const std::string& sql);
     void Join();
+    // Stops the count in progress from another session, as far as the server lets it.
+    void KillCount() noexcept;
 
     const TMyConnection& like_;
     std::unique_ptr<TMyConnection> session_;
+    std::string sessionId_; // the server's id of the session, for KILL QUERY
     bool unavailable_ = false;
     std::thread thread_;
     std::atomic<bool> ready_{false};
