@@ -53,3 +53,16 @@ INSERT INTO wide
   FROM seq_1_to_$wideRows;
 SQL
 }
+
+# Waits (at most a minute) until InnoDB has written its dirty pages: a measurement that starts
+# while the server still flushes the previous one's rows shares the machine with that work.
+bench_settle() {
+  local dirty
+  mariadb "${client[@]}" -e "SET GLOBAL innodb_max_dirty_pages_pct = 0"
+  for _ in $(seq 1 120); do
+    dirty=$(mariadb "${client[@]}" -N -e "SHOW GLOBAL STATUS LIKE 'Innodb_buffer_pool_pages_dirty'" | cut -f2)
+    [ "${dirty:-0}" -lt 100 ] && break
+    sleep 0.5
+  done
+  mariadb "${client[@]}" -e "SET GLOBAL innodb_max_dirty_pages_pct = DEFAULT"
+}

@@ -58,6 +58,7 @@ measure() {
   else size[$name]=$(stat -c %s "$output"); fi
 }
 
+bench_settle
 loadBefore=$(cut -d' ' -f1 /proc/loadavg)
 echo "dump_benchmark: timing, best of $runs runs each, load $loadBefore" >&2
 # The floor and kesto alternate with the others, so a burst of load elsewhere hits both alike.

@@ -5,7 +5,8 @@
 # each, and kesto restore's peak memory for a small and a twenty times larger file (it must not
 # grow). The restores on one and on two connections must give the same tables (CHECKSUM TABLE and
 # SHOW CREATE TABLE).
-# The machine may be shared: the load average is printed before and after.
+# The machine may be shared: the load average is printed before and after. Each restore starts
+# once the server has written the pages the one before left dirty.
 #
 #   bench/restore_benchmark.sh         builds kesto, starts a throwaway server, measures, stops it
 #
@@ -33,6 +34,7 @@ ticks=$(getconf CLK_TCK)
 declare -A wall rss user scpu
 measure() {
   local name=$1; shift
+  bench_settle
   local before; before=$(serverCpu)
   /usr/bin/time -f "%e %M %U" -o "$out/time" "$@" >/dev/null
   read -r wall[$name] rss[$name] user[$name] <<<"$(tail -1 "$out/time")"
