@@ -25,6 +25,16 @@ bool IsPlainName(const std::string& name) {
     return true;
 }
 
+// A name in backquotes, a backquote in it doubled.
+std::string QuotedName(const std::string& name) {
+    std::string quoted = "`";
+    for (char c : name) {
+        if (c == '`') quoted += '`';
+        quoted += c;
+    }
+    return quoted + "`";
+}
+
 std::vector<std::string> SplitCommas(const std::string& text) {
     std::vector<std::string> parts(1);
     for (char c : text) {
@@ -114,7 +124,20 @@ bool TBinaryLiterals::TableSuits(const TRowsTarget& target) {
     const std::vector<std::string> values = AskOrNothing(connection_, sql);
     if (values.size() != 1) return false;
     const std::vector<std::string> counts = SplitCommas(values[0]);
-    return counts.size() == 4 && counts[0] == "1" && counts[1] != "0" && counts[2] == "0" && counts[3] == "0";
+    if (counts.size() != 4 || counts[0] != "1" || counts[1] == "0" || counts[2] != "0" || counts[3] != "0")
+        return false;
+    // The catalogue knows nothing of the session's temporary tables, and one may stand in for the
+    // base table of its name: the server's own description of the name tells.
+    const std::string quoted = target.Database.empty()
+                                   ? QuotedName(target.Table)
+                                   : QuotedName(target.Database) + "." + QuotedName(target.Table);
+    std::vector<std::string> create;
+    try {
+        create = connection_.Column("SHOW CREATE TABLE " + quoted, 1);
+    } catch (const DatabaseError&) {
+        return false;
+    }
+    return create.size() == 1 && create.front().starts_with("CREATE TABLE ");
 }
 
 } // namespace kesto

@@ -10,7 +10,8 @@
 // - the session reads and converts in one UTF-8 character set (character_set_client and
 //   character_set_connection both utf8mb4, or both utf8mb3): UTF-8 bytes never look like a
 //   quote or a backslash, so the server cuts the strings at the same places either way;
-// - the table is a base table without triggers or generated columns, and each column is of a
+// - the name stands for a base table (not a view, nor a temporary table of the session that hides
+//   the base table of its name) without triggers or generated columns, and each column is of a
 //   type that reads a string the same whatever its character set (numbers, dates and times,
 //   bits, binary strings) or is a text column of the session's character set, whose value is
 //   then the same bytes, checked the same way. INET6 and UUID columns, among others, read a

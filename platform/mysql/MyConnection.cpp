@@ -231,6 +231,10 @@ std::string TMyConnection::QuoteString(std::string_view value) {
 }
 
 std::vector<std::string> TMyConnection::FirstColumn(std::string_view sql) {
+    return Column(sql, 0);
+}
+
+std::vector<std::string> TMyConnection::Column(std::string_view sql, unsigned index) {
     MYSQL* mysql = Handle();
     if (mysql_real_query(mysql, sql.data(), static_cast<unsigned long>(sql.size())) != 0) RaiseError();
     MYSQL_RES* result = mysql_store_result(mysql);
@@ -239,9 +243,10 @@ std::vector<std::string> TMyConnection::FirstColumn(std::string_view sql) {
         return {};
     }
     std::vector<std::string> values;
+    const bool present = index < mysql_num_fields(result);
     while (MYSQL_ROW row = mysql_fetch_row(result)) {
         unsigned long* lengths = mysql_fetch_lengths(result);
-        values.emplace_back(row[0] ? std::string(row[0], lengths[0]) : std::string());
+        values.emplace_back(present && row[index] ? std::string(row[index], lengths[index]) : std::string());
     }
     mysql_free_result(result);
     while (mysql_next_result(mysql) == 0) {

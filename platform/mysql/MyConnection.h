@@ -96,6 +96,8 @@ class TMyConnection {
     std::string QuoteString(std::string_view value);
     // The first column of every row of a statement, as text (NULL gives the empty text).
     std::vector<std::string> FirstColumn(std::string_view sql);
+    // Column index (from 0) of every row, likewise; the empty text when the rows have no such column.
+    std::vector<std::string> Column(std::string_view sql, unsigned index);
 
     // Raises DatabaseError with the session's last error.
     [[noreturn]] void RaiseError() const;

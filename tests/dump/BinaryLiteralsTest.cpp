@@ -9,6 +9,7 @@
 #include "tests/dump/RestoreTestSupport.h"
 #include "tests/support/DatabaseDescription.h"
 
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ CREATE TABLE `pl'ain` (id INT, vc VARCHAR(20)) DEFAULT CHARSET=utf8mb4;
 
 struct SuitsCase {
     const char* name;
-    const char* session;
+    const char* session; // statements separated by ";"
     const char* statement;
     bool suits;
 };
@@ -62,6 +63,12 @@ TEST(BinaryLiterals, SuitOnlyWhereTheServerReadsTheSameRows) {
         {"trigger", "SET NAMES utf8mb4", "INSERT INTO triggered (id) VALUES (1)", false},
         {"generated_column", "SET NAMES utf8mb4", "INSERT INTO generated (id) VALUES (1)", false},
         {"view", "SET NAMES utf8mb4", "INSERT INTO plain_view VALUES (1, 'x')", false},
+        {"temporary_table_over_a_base_table",
+         "SET NAMES utf8mb4; CREATE TEMPORARY TABLE plain (id INT, vc VARCHAR(20) CHARACTER SET latin1)",
+         "INSERT INTO plain (id, vc) VALUES (1, 'x')", false},
+        {"temporary_table",
+         "SET NAMES utf8mb4; CREATE TEMPORARY TABLE scratch (id INT) DEFAULT CHARSET=utf8mb4",
+         "INSERT INTO scratch VALUES (1)", false},
         {"missing_table", "SET NAMES utf8mb4", "INSERT INTO nowhere VALUES (1)", false},
         {"quote_in_name", "SET NAMES utf8mb4", "INSERT INTO `pl'ain` VALUES (1, 'x')", true},
     };
@@ -71,7 +78,12 @@ TEST(BinaryLiterals, SuitOnlyWhereTheServerReadsTheSameRows) {
         SCOPED_TRACE(c.name);
         auto connection = TestServer::Get().NewConnection(kSuitsDatabase);
         connection->Open();
-        connection->ExecuteDirect(c.session);
+        for (size_t from = 0; from < std::string_view(c.session).size();) {
+            const std::string_view rest = std::string_view(c.session).substr(from);
+            const size_t end = std::min(rest.find(';'), rest.size());
+            connection->ExecuteDirect(rest.substr(0, end));
+            from += end + 1;
+        }
         TBinaryLiterals literals(*connection);
         TScriptStatement statement;
         statement.Kind = TStatementKind::Rows;
