@@ -74,14 +74,17 @@ bool TBinaryLiterals::Suits(const TScriptStatement& statement, const std::functi
     }
     if (!sessionSuits_) return false;
     TRowsTarget target;
-    if (!ReadLiteralRows(statement.Text, backslashEscapes_, target)) return false;
+    size_t valuesAt = 0;
+    if (!ReadRowsHead(statement.Text, target, valuesAt)) return false;
     if (!tableKnown_ || target.Database != table_.Database || target.Table != table_.Table) {
         settle();
         tableSuits_ = TableSuits(target);
         table_ = std::move(target);
         tableKnown_ = true;
     }
-    return tableSuits_;
+    // The values are read only for a table that takes them: for any other the answer is no already.
+    return tableSuits_ &&
+           RowsAreLiterals(std::string_view(statement.Text).substr(valuesAt), backslashEscapes_);
 }
 
 void TBinaryLiterals::ReadSession() {

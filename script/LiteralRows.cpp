@@ -27,7 +27,8 @@ class TReader {
   public:
     TReader(std::string_view text, bool backslashEscapes) : s_(text), escapes_(backslashEscapes) {}
 
-    bool Statement(TRowsTarget& target) {
+    // Up to and including VALUES.
+    bool Head(TRowsTarget& target) {
         SkipBlanks();
         if (!Keyword("INSERT") && !Keyword("REPLACE")) return false;
         SkipBlanks();
@@ -40,9 +41,22 @@ class TReader {
             if (!ColumnList()) return false;
             SkipBlanks();
         }
-        if (!Keyword("VALUES") && !Keyword("VALUE")) return false;
-        return Rows();
+        return Keyword("VALUES") || Keyword("VALUE");
     }
+
+    // (value, ...), ... up to the end of the text.
+    bool Rows() {
+        for (;;) {
+            SkipBlanks();
+            if (!Row()) return false;
+            SkipBlanks();
+            if (AtEnd()) return true;
+            if (!At(',')) return false;
+            ++p_;
+        }
+    }
+
+    size_t Position() const { return p_; }
 
   private:
     bool AtEnd() const { return p_ >= s_.size(); }
@@ -121,18 +135,6 @@ class TReader {
         ++p_; // "("
         std::string name;
         return ListUpToClose([&] { return Name(name); });
-    }
-
-    // (value, ...), ... up to the end of the text.
-    bool Rows() {
-        for (;;) {
-            SkipBlanks();
-            if (!Row()) return false;
-            SkipBlanks();
-            if (AtEnd()) return true;
-            if (!At(',')) return false;
-            ++p_;
-        }
     }
 
     bool Row() {
@@ -239,8 +241,20 @@ class TReader {
 
 } // namespace
 
+bool ReadRowsHead(std::string_view text, TRowsTarget& target, size_t& valuesAt) {
+    TReader reader(text, true); // a head holds no string
+    if (!reader.Head(target)) return false;
+    valuesAt = reader.Position();
+    return true;
+}
+
+bool RowsAreLiterals(std::string_view tuples, bool backslashEscapes) {
+    return TReader(tuples, backslashEscapes).Rows();
+}
+
 bool ReadLiteralRows(std::string_view text, bool backslashEscapes, TRowsTarget& target) {
-    return TReader(text, backslashEscapes).Statement(target);
+    size_t valuesAt = 0;
+    return ReadRowsHead(text, target, valuesAt) && RowsAreLiterals(text.substr(valuesAt), backslashEscapes);
 }
 
 } // namespace kesto

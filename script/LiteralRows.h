@@ -4,6 +4,7 @@
 // byte and converts nothing but the literals themselves, so a restore may send it under another
 // character set when that gives the same rows (see the restore's binary literals).
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -25,5 +26,11 @@ struct TRowsTarget {
 // whether a backslash escapes the next byte in a string (off under NO_BACKSLASH_ESCAPES). Fills
 // target when true.
 bool ReadLiteralRows(std::string_view text, bool backslashEscapes, TRowsTarget& target);
+
+// The two halves of it, for a caller that looks at the table before it reads the values: the
+// head up to and including VALUES (valuesAt: where the tuples begin), and the tuples from there
+// to the end of the text.
+bool ReadRowsHead(std::string_view text, TRowsTarget& target, size_t& valuesAt);
+bool RowsAreLiterals(std::string_view tuples, bool backslashEscapes);
 
 } // namespace kesto
