@@ -8,6 +8,7 @@
 #include "platform/Stream.h"
 #include "script/ScriptSplitter.h"
 #include "tests/dump/RestoreTestSupport.h"
+#include "tests/support/PrivateServer.h"
 
 #include <algorithm>
 #include <chrono>
@@ -436,6 +437,56 @@ TEST(RestoreScripts, HandWrittenSchemaAndTheStockDumpOfItComeBackAsTheStockClien
     ExpectChunkingChangesNothing(kHandWrittenSchema, std::string_view(kHandWrittenSchema).size());
     std::string dumpText = RunCommand("cat " + dump, code);
     ExpectChunkingChangesNothing(dumpText, 600);
+}
+
+// The server's own script of its sys schema: 600 KB written by others, a hundred DELIMITER $$
+// blocks of routines and triggers, views, banner comments and comments inside bodies. It names
+// its database itself, so it runs on a server of this test's own. The stock client runs with
+// --comments: by default it strips the comments from a routine's body, where the restore keeps
+// the body as the script wrote it.
+TEST(RestoreScripts, ServersOwnSysSchemaScriptComesBackAsTheStockClientMakesIt) {
+    const std::string script = "/usr/share/mysql/mysql_sys_schema.sql";
+    int code = 0;
+    RunCommand("test -s " + script, code);
+    ASSERT_EQ(code, 0) << script << " comes with mariadb-server";
+    PrivateServer own;
+    const TestServer& server = own.Server();
+    auto definitions = [&] {
+        const std::string dump = RunCommand("mariadb-dump " + server.ClientArgs() +
+                                                " --no-data --routines --skip-dump-date --skip-comments sys",
+                                            code);
+        EXPECT_EQ(code, 0);
+        return dump + server.Client("SELECT variable, value FROM sys.sys_config ORDER BY variable", "", "-N");
+    };
+
+    server.Client("DROP DATABASE IF EXISTS sys");
+    const std::string out =
+        RunCommand("mariadb " + server.ClientArgs() + " --comments < " + script + " 2>&1", code);
+    ASSERT_EQ(code, 0) << out;
+    const std::string stock = definitions();
+    ASSERT_NE(stock.find("CREATE DEFINER"), std::string::npos);
+
+    for (int connections : {1, 4}) {
+        server.Client("DROP DATABASE IF EXISTS sys");
+        auto connection = server.NewConnection();
+        connection->Open();
+        std::vector<std::string> errors;
+        auto onError = [&](TMyScript&, const std::exception& e, std::string, TErrorAction& action) {
+            errors.emplace_back(e.what());
+            action = eaContinue;
+        };
+        if (connections == 1) {
+            TDumpRestore restore(connection.get(), false);
+            restore.OnError = onError;
+            restore.RunFile(script);
+        } else {
+            TParallelRestore restore(connection.get(), connections);
+            restore.OnError = onError;
+            restore.RunFile(script);
+        }
+        EXPECT_EQ(errors, std::vector<std::string>{}) << connections << " connections";
+        EXPECT_EQ(FirstDifference(definitions(), stock), "") << connections << " connections";
+    }
 }
 
 } // namespace
