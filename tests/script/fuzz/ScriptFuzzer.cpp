@@ -5,9 +5,11 @@
 // Invariants checked besides "no crash, no hang, no read past the text":
 // - with the script engine's settings the tokens give the text back (string quotes aside);
 // - offsets only grow and never pass the end of the text;
-// - the splitter's statements are slices of the text, the same whatever the chunk size.
+// - the splitter's statements are slices of the text, the same whatever the chunk size;
+// - a row statement of plain literals is one row statement for the splitter too.
 
 #include "platform/Errors.h"
+#include "script/LiteralRows.h"
 #include "script/Macros.h"
 #include "script/ManagerNameRules.h"
 #include "script/MyParser.h"
@@ -123,6 +125,19 @@ void FuzzSplitter(std::string_view text, const std::string& delimiter, size_t ch
         Check(SameStatement(whole.statements[i], chunked.statements[i]));
 }
 
+// The reader of literal rows reads nothing past the text, and what it takes for one row
+// statement of literals the splitter takes for one row statement too: the two must agree on
+// where strings end, or a restore would send rows under the binary character set that the
+// server reads otherwise.
+void FuzzLiteralRows(std::string_view text, bool backslashEscapes) {
+    TRowsTarget target;
+    if (!ReadLiteralRows(text, backslashEscapes, target) || !backslashEscapes) return;
+    Check(!target.Table.empty());
+    const Split split = SplitInChunks(std::string(text) + ";", ";", 0);
+    Check(!split.failed && split.statements.size() == 1);
+    Check(split.statements[0].Text == text && split.statements[0].Kind == TStatementKind::Rows);
+}
+
 // Two texts through one script: the terminator set in the first one holds in the second.
 void FuzzScript(std::string_view text) {
     TMyScript script;
@@ -180,5 +195,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzSplitter(text, delimiters[settings % 5], 1 + settings % 7);
     FuzzScript(text);
     FuzzNameRules(text);
+    FuzzLiteralRows(text, settings & 16);
     return 0;
 }
