@@ -38,18 +38,23 @@ struct TFailure {
 };
 
 // The table as the ownership knows it: the same table written with or without quotes, with or
-// without its database, is one (tables of the same name in two databases share a connection).
+// without its database, in any case of ASCII letters, is one (tables whose names differ only so
+// share a connection, which costs nothing; one table on two connections could wait for itself).
 std::string TableKey(std::string_view table) {
     std::string key;
     key.reserve(table.size());
     bool quoted = false;
-    for (char c : table) {
-        if (c == '`') {
+    for (size_t i = 0; i < table.size(); ++i) {
+        const char c = table[i];
+        if (c == '`' && quoted && i + 1 < table.size() && table[i + 1] == '`') {
+            key += c; // a doubled backquote inside the name
+            ++i;
+        } else if (c == '`') {
             quoted = !quoted;
         } else if (c == '.' && !quoted) {
             key.clear();
         } else {
-            key += c;
+            key += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
         }
     }
     return key;
@@ -286,7 +291,8 @@ void TParallelRestore::Restore(TStream& stream, const std::string& fileName) {
     failedStatements_ = 0;
     stopped_ = false;
     owners_.clear();
-    lockHolders_.clear();
+    lockHolder_.reset();
+    locksPinned_ = false;
     nextOwner_ = 0;
     lastPercent_ = -1;
     dispatched_ = 0;
@@ -347,26 +353,58 @@ void TParallelRestore::Dispatch(TScriptStatement& statement, int64_t consumed) {
     case TStatementKind::Rows:
     case TStatementKind::OneTable:
     case TStatementKind::Lock: {
-        if (statement.OpenQuote != 0) break;
+        if (statement.OpenQuote != 0 || locksPinned_) break;
+        if (statement.Kind == TStatementKind::Lock && statement.Table.empty()) {
+            PinLocks(statement, consumed);
+            return;
+        }
         const size_t owner = Owner(statement.Table);
-        if (statement.Kind == TStatementKind::Lock &&
-            std::find(lockHolders_.begin(), lockHolders_.end(), owner) == lockHolders_.end())
-            lockHolders_.push_back(owner);
+        if (statement.Kind == TStatementKind::Lock) MoveLocksTo(owner, statement);
         SendTo(owner, statement, consumed);
         Dispatched(consumed);
         return;
     }
     case TStatementKind::Unlock:
-        if (lockHolders_.empty()) break;
-        for (size_t holder : lockHolders_)
-            SendTo(holder, statement, consumed);
-        lockHolders_.clear();
-        Dispatched(consumed);
+        if (!lockHolder_) break;
+        if (locksPinned_) {
+            RunAlone(statement, consumed);
+        } else {
+            SendTo(*lockHolder_, statement, consumed);
+            Dispatched(consumed);
+        }
+        lockHolder_.reset();
+        locksPinned_ = false;
         return;
     default:
         break;
     }
     RunAlone(statement, consumed);
+}
+
+void TParallelRestore::MoveLocksTo(size_t owner, const TScriptStatement& lock) {
+    // On one session a LOCK TABLES releases the locks before it; here they may sit on another
+    // connection, which must let them go as that session would.
+    if (lockHolder_ && *lockHolder_ != owner) {
+        TScriptStatement unlock = lock;
+        unlock.Text = "UNLOCK TABLES";
+        unlock.Kind = TStatementKind::Unlock;
+        unlock.Table.clear();
+        SendTo(*lockHolder_, unlock, dispatched_);
+    }
+    lockHolder_ = owner;
+}
+
+void TParallelRestore::PinLocks(TScriptStatement& lock, int64_t consumed) {
+    // Several tables locked, or tables flushed with a read lock: the statements up to UNLOCK
+    // TABLES may touch any of them, and only the connection holding the locks may.
+    const size_t holder = AloneWorker();
+    RunAlone(lock, consumed);
+    lockHolder_ = holder;
+    locksPinned_ = true;
+}
+
+size_t TParallelRestore::AloneWorker() const {
+    return lockHolder_.value_or(0);
 }
 
 void TParallelRestore::Dispatched(int64_t consumed) {
@@ -384,9 +422,10 @@ void TParallelRestore::SendTo(size_t worker, const TScriptStatement& statement, 
 void TParallelRestore::RunAlone(TScriptStatement& statement, int64_t consumed) {
     FinishAll();
     if (stopped_) return;
-    SendTo(0, statement, consumed);
-    workers_[0]->Finish();
-    workers_[0]->RaiseBroken();
+    const size_t worker = AloneWorker();
+    SendTo(worker, statement, consumed);
+    workers_[worker]->Finish();
+    workers_[worker]->RaiseBroken();
     ReportFailures();
     Dispatched(consumed);
 }

@@ -7,10 +7,11 @@
 // - The rows of a table, and the statements that touch that table alone (DROP TABLE, CREATE TABLE
 //   without foreign keys, LOCK TABLES, ALTER TABLE ... DISABLE/ENABLE KEYS, TRUNCATE), go to the
 //   connection that owns the table: one table never goes to two connections, so its rows keep
-//   their order, and a dump's sections of different tables run side by side. UNLOCK TABLES goes
-//   to the connections that locked.
+//   their order, and a dump's sections of different tables run side by side.
 // - Any other statement (views, triggers, routines, foreign keys, ...) waits until every
 //   connection has finished and committed its work, then runs alone.
+// - Table locks stay where they were taken: UNLOCK TABLES goes there, a statement that runs alone
+//   runs there while they are held, and under a lock of several tables every statement does.
 //
 // Each connection has its own thread and its own bounded queue, and batches row statements as a
 // one-connection restore does. From a plain file, a queued row statement is only its place in
@@ -24,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,7 +64,14 @@ class TParallelRestore {
     void Restore(TStream& stream, const std::string& fileName);
     void Dispatch(TScriptStatement& statement, int64_t consumed);
     void SendTo(size_t worker, const TScriptStatement& statement, int64_t consumed);
+    // Waits until every connection is done, then runs the statement on the one that holds the
+    // script's table locks (the first when none does) and waits for it.
     void RunAlone(TScriptStatement& statement, int64_t consumed);
+    size_t AloneWorker() const;
+    // A LOCK TABLES of one table goes to the table's owner, which then holds the script's locks.
+    void MoveLocksTo(size_t owner, const TScriptStatement& lock);
+    // Locks of several tables: every statement runs alone where they are held until UNLOCK TABLES.
+    void PinLocks(TScriptStatement& lock, int64_t consumed);
     // The statement that consumed the input up to here has been handed out.
     void Dispatched(int64_t consumed);
     size_t Owner(const std::string& table);
@@ -81,7 +90,10 @@ class TParallelRestore {
     std::vector<std::unique_ptr<TMyConnection>> ownConnections_;
     std::vector<std::unique_ptr<TWorker>> workers_;
     std::vector<std::pair<std::string, size_t>> owners_; // table, worker
-    std::vector<size_t> lockHolders_;
+    // The connection holding the script's table locks, from LOCK TABLES (or FLUSH TABLES ... WITH
+    // READ LOCK) to UNLOCK TABLES: no other may touch the tables locked, or it waits for them.
+    std::optional<size_t> lockHolder_;
+    bool locksPinned_ = false; // the locks are of several tables (see PinLocks)
     size_t nextOwner_ = 0;
     bool readBack_ = false; // row statements are read back from the file by their connection
     int64_t inputSize_ = 0;

@@ -20,8 +20,7 @@ class HeadReader {
         const size_t begin = pos_;
         const char c = text_[pos_];
         if (c == '`' || c == '"' || c == '\'') {
-            const size_t close = text_.find(c, pos_ + 1);
-            pos_ = close == std::string_view::npos ? text_.size() : close + 1;
+            pos_ = QuotedEnd(c, pos_ + 1);
         } else if (IsWordByte(c)) {
             while (pos_ < text_.size() && IsWordByte(text_[pos_]))
                 ++pos_;
@@ -38,6 +37,17 @@ class HeadReader {
     }
 
   private:
+    // Past the closing quote of a name or string opened before from: a doubled quote is one
+    // character of it (`a``b` is the name a`b).
+    size_t QuotedEnd(char quote, size_t from) const {
+        for (;;) {
+            const size_t close = text_.find(quote, from);
+            if (close == std::string_view::npos) return text_.size();
+            if (close + 1 >= text_.size() || text_[close + 1] != quote) return close + 1;
+            from = close + 2;
+        }
+    }
+
     static bool IsWordByte(char c) {
         const auto u = static_cast<unsigned char>(c);
         return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' ||
@@ -177,11 +187,23 @@ TStatementKind OneTableKind(HeadReader& head, std::string_view verb, std::string
     } else {
         return TStatementKind::Other;
     }
-    if (table.empty() || !OnlyTable(head, verb, text)) {
+    const bool onlyTable = !table.empty() && OnlyTable(head, verb, text);
+    if (Is(verb, {"LOCK"})) {
+        if (!onlyTable) table.clear(); // several tables: a lock all the same
+        return TStatementKind::Lock;
+    }
+    if (!onlyTable) {
         table.clear();
         return TStatementKind::Other;
     }
-    return Is(verb, {"LOCK"}) ? TStatementKind::Lock : TStatementKind::OneTable;
+    return TStatementKind::OneTable;
+}
+
+// FLUSH TABLES [t, ...] WITH READ LOCK and FLUSH TABLES t, ... FOR EXPORT hold their locks as
+// LOCK TABLES does, until UNLOCK TABLES.
+bool FlushTakesLocks(HeadReader& head, std::string_view text) {
+    return Is(head.Next(), {"TABLE", "TABLES"}) &&
+           (Mentions(text, "READ LOCK") || Mentions(text, "FOR EXPORT"));
 }
 
 } // namespace
@@ -204,6 +226,7 @@ TStatementKind ClassifyStatement(std::string_view text, std::string& table, std:
     if (Is(first, {"DROP", "CREATE", "TRUNCATE", "ALTER", "LOCK"}))
         return OneTableKind(head, first, text, table);
     if (Is(first, {"UNLOCK"})) return TStatementKind::Unlock;
+    if (Is(first, {"FLUSH"}) && FlushTakesLocks(head, text)) return TStatementKind::Lock;
     if (Is(first, {"START", "COMMIT", "ROLLBACK", "SAVEPOINT", "RELEASE", "XA"}))
         return TStatementKind::Transaction;
     return TStatementKind::Other;

@@ -15,7 +15,8 @@ enum class TStatementKind : uint8_t {
     Transaction, // START TRANSACTION, BEGIN, COMMIT, ROLLBACK, SAVEPOINT, RELEASE, XA, SET autocommit
     OneTable,    // touches one table and nothing else: DROP TABLE, CREATE TABLE without foreign keys or
                  // a query, TRUNCATE, ALTER TABLE ... DISABLE/ENABLE KEYS; the table is named
-    Lock,        // LOCK TABLES of one table; the table is named
+    Lock,        // LOCK TABLES: the table is named when there is one; empty for several tables and for
+                 // FLUSH TABLES ... WITH READ LOCK | FOR EXPORT, which lock tables as LOCK TABLES does
     Unlock,      // UNLOCK TABLES
     Delimiter,   // a DELIMITER command: the client's own, never sent to the server
     Source,      // a "source FILE" line: the stock client reads the file; the server knows no such thing

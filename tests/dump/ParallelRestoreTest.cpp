@@ -187,5 +187,57 @@ TEST(ParallelRestore, StringsFollowTheSessionsBackslashMode) {
               "a\\\\|b\\\\|c'\\\\|d'\n");
 }
 
+// A session that holds table locks is the only one that may touch the tables locked, so every
+// statement of a LOCK TABLES region must run where the lock is: elsewhere it would wait for the
+// lock as long as the server lets it (here 3 s; a year by default). Table a belongs to the first
+// connection, the others to the second.
+TEST(ParallelRestore, StatementsUnderTableLocksRunWhereTheLockIs) {
+    struct LockCase {
+        const char* name;
+        std::string script;
+        std::string rows;    // of table b (or `b``q`), then of table a
+        const char* failure; // in the one failure's message; nullptr: none fails
+    };
+    const std::string tables = "SET SESSION lock_wait_timeout = 3;\n"
+                               "CREATE TABLE a (n INT);\nCREATE TABLE b (n INT);\n";
+    const std::vector<LockCase> cases = {
+        {"a name with a backquote",
+         "SET SESSION lock_wait_timeout = 3;\nCREATE TABLE a (n INT);\nCREATE TABLE `b``q` (n INT);\n"
+         "LOCK TABLES `b``q` WRITE;\nINSERT INTO `b``q` VALUES (1),(2);\nUNLOCK TABLES;\n",
+         "1,2|", nullptr},
+        {"a statement that runs alone",
+         tables +
+             "LOCK TABLES b WRITE;\nINSERT INTO b VALUES (1);\nUPDATE b SET n = n + 10;\nUNLOCK TABLES;\n",
+         "11|", nullptr},
+        {"several tables locked",
+         tables + "LOCK TABLES a WRITE, b WRITE;\nINSERT INTO b VALUES (2);\nINSERT INTO a VALUES (1);\n"
+                  "UNLOCK TABLES;\nINSERT INTO b VALUES (3);\n",
+         "2,3|1", nullptr},
+        {"a table flushed with a read lock",
+         tables + "INSERT INTO b VALUES (1);\nFLUSH TABLES b WITH READ LOCK;\nINSERT INTO b VALUES (2);\n"
+                  "UNLOCK TABLES;\nINSERT INTO b VALUES (3);\n",
+         "1,3|", "READ lock"},
+        {"a second LOCK TABLES releases the first",
+         tables + "LOCK TABLES a WRITE;\nINSERT INTO a VALUES (1);\nLOCK TABLES b WRITE;\nINSERT INTO b "
+                  "VALUES (1);\n"
+                  "UPDATE a SET n = 5;\nUNLOCK TABLES;\nUPDATE a SET n = n + 1;\n",
+         "1|2", "was not locked"},
+    };
+    for (const auto& c : cases) {
+        const ParallelRun run = RestoreOnConnections("parallel_locks", 2, "", c.script);
+        EXPECT_EQ(run.failures.size(), c.failure ? 1u : 0u) << c.name << testing::PrintToString(run.failures);
+        if (c.failure && !run.failures.empty()) {
+            EXPECT_NE(run.failures[0].find(c.failure), std::string::npos) << c.name << run.failures[0];
+        }
+        const std::string b = c.script.find("`b``q`") != std::string::npos ? "`b``q`" : "b";
+        const auto& server = TestServer::Get();
+        EXPECT_EQ(server.Client("SELECT CONCAT(IFNULL((SELECT GROUP_CONCAT(n ORDER BY n) FROM " + b +
+                                    "), ''), '|', IFNULL((SELECT GROUP_CONCAT(n ORDER BY n) FROM a), ''))",
+                                "parallel_locks", "-N"),
+                  c.rows + "\n")
+            << c.name;
+    }
+}
+
 } // namespace
 } // namespace kesto::test
