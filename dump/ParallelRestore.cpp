@@ -7,6 +7,7 @@
 #include "platform/Stream.h"
 #include "platform/mysql/MyConnection.h"
 #include "script/ScriptSplitter.h"
+#include "script/StatementKind.h"
 
 #include <algorithm>
 #include <atomic>
@@ -293,6 +294,7 @@ void TParallelRestore::Restore(TStream& stream, const std::string& fileName) {
     owners_.clear();
     lockHolder_.reset();
     locksPinned_ = false;
+    scriptTransaction_ = TScriptTransaction::None;
     nextOwner_ = 0;
     lastPercent_ = -1;
     dispatched_ = 0;
@@ -339,10 +341,15 @@ void TParallelRestore::Restore(TStream& stream, const std::string& fileName) {
 }
 
 void TParallelRestore::Dispatch(TScriptStatement& statement, int64_t consumed) {
-    switch (statement.Kind) {
-    case TStatementKind::Delimiter:
+    if (statement.Kind == TStatementKind::Delimiter) {
         Dispatched(consumed);
         return;
+    }
+    if (FollowScriptTransaction(statement)) {
+        RunInScriptTransaction(statement, consumed);
+        return;
+    }
+    switch (statement.Kind) {
     case TStatementKind::Session:
     case TStatementKind::Transaction:
         if (statement.OpenQuote != 0) break;
@@ -379,6 +386,49 @@ void TParallelRestore::Dispatch(TScriptStatement& statement, int64_t consumed) {
         break;
     }
     RunAlone(statement, consumed);
+}
+
+bool TParallelRestore::FollowScriptTransaction(const TScriptStatement& statement) {
+    const bool before = scriptTransaction_ != TScriptTransaction::None;
+    if (statement.Kind != TStatementKind::Transaction || statement.OpenQuote != 0) return before;
+    switch (ClassifyTransaction(statement.Text)) {
+    case TTransactionChange::Begins:
+        if (!before) scriptTransaction_ = TScriptTransaction::Explicit;
+        break;
+    case TTransactionChange::Ends:
+        if (scriptTransaction_ == TScriptTransaction::Explicit) scriptTransaction_ = TScriptTransaction::None;
+        break;
+    case TTransactionChange::AutocommitOff:
+        scriptTransaction_ = TScriptTransaction::NoAutocommit;
+        break;
+    case TTransactionChange::AutocommitOn:
+        scriptTransaction_ = TScriptTransaction::None;
+        break;
+    case TTransactionChange::None:
+        break;
+    }
+    return before || scriptTransaction_ != TScriptTransaction::None;
+}
+
+void TParallelRestore::RunInScriptTransaction(TScriptStatement& statement, int64_t consumed) {
+    // A transaction of the script's own lives on one session: statements spread over several
+    // would not see each other's rows (a foreign key would fail) and would wait for each
+    // other's locks until the script commits, which none of them would reach.
+    if (statement.Kind == TStatementKind::Session && statement.OpenQuote == 0) {
+        for (size_t i = 0; i < workers_.size(); ++i)
+            SendTo(i, statement, consumed);
+        Dispatched(consumed);
+        return;
+    }
+    const size_t worker = AloneWorker();
+    RunAlone(statement, consumed);
+    if (statement.Kind == TStatementKind::Lock) {
+        lockHolder_ = worker;
+        locksPinned_ = true;
+    } else if (statement.Kind == TStatementKind::Unlock) {
+        lockHolder_.reset();
+        locksPinned_ = false;
+    }
 }
 
 void TParallelRestore::MoveLocksTo(size_t owner, const TScriptStatement& lock) {

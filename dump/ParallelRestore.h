@@ -10,6 +10,8 @@
 //   their order, and a dump's sections of different tables run side by side.
 // - Any other statement (views, triggers, routines, foreign keys, ...) waits until every
 //   connection has finished and committed its work, then runs alone.
+// - A transaction the script opens itself (START TRANSACTION, BEGIN, SET autocommit = 0) runs on
+//   one connection: each of its statements alone, up to the end of the transaction.
 // - Table locks stay where they were taken: UNLOCK TABLES goes there, a statement that runs alone
 //   runs there while they are held, and under a lock of several tables every statement does.
 //
@@ -68,6 +70,12 @@ class TParallelRestore {
     // script's table locks (the first when none does) and waits for it.
     void RunAlone(TScriptStatement& statement, int64_t consumed);
     size_t AloneWorker() const;
+    // Follows the transactions the script opens itself; true when the statement begins, ends or
+    // runs inside one.
+    bool FollowScriptTransaction(const TScriptStatement& statement);
+    // Runs a statement of a script's own transaction: on one connection, alone (session
+    // statements on every connection, as always).
+    void RunInScriptTransaction(TScriptStatement& statement, int64_t consumed);
     // A LOCK TABLES of one table goes to the table's owner, which then holds the script's locks.
     void MoveLocksTo(size_t owner, const TScriptStatement& lock);
     // Locks of several tables: every statement runs alone where they are held until UNLOCK TABLES.
@@ -94,6 +102,12 @@ class TParallelRestore {
     // READ LOCK) to UNLOCK TABLES: no other may touch the tables locked, or it waits for them.
     std::optional<size_t> lockHolder_;
     bool locksPinned_ = false; // the locks are of several tables (see PinLocks)
+    enum class TScriptTransaction : uint8_t {
+        None,
+        Explicit,     // from START TRANSACTION or BEGIN to COMMIT or ROLLBACK
+        NoAutocommit, // from SET autocommit = 0 to SET autocommit = 1
+    };
+    TScriptTransaction scriptTransaction_ = TScriptTransaction::None;
     size_t nextOwner_ = 0;
     bool readBack_ = false; // row statements are read back from the file by their connection
     int64_t inputSize_ = 0;

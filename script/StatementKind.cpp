@@ -84,9 +84,11 @@ class HeadReader {
         constexpr long kNoServer = 900000;
         long version = 0;
         for (size_t i = comment[2] == '!' ? 3 : 4;
-             i < comment.size() && comment[i] >= '0' && comment[i] <= '9'; ++i)
+             i < comment.size() && comment[i] >= '0' && comment[i] <= '9'; ++i) {
             version = version * 10 + (comment[i] - '0');
-        return version >= kNoServer;
+            if (version >= kNoServer) return true; // read no further: a long run of digits overflows
+        }
+        return false;
     }
 
     std::string_view text_;
@@ -206,7 +208,45 @@ bool FlushTakesLocks(HeadReader& head, std::string_view text) {
            (Mentions(text, "READ LOCK") || Mentions(text, "FOR EXPORT"));
 }
 
+TTransactionChange CommitOrRollback(HeadReader& head) {
+    std::string_view previous;
+    for (std::string_view word = head.Next(); !word.empty(); previous = word, word = head.Next()) {
+        if (Is(word, {"TO"})) return TTransactionChange::None; // ROLLBACK TO SAVEPOINT
+        if (Is(word, {"CHAIN"}) && !Is(previous, {"NO"})) return TTransactionChange::None;
+    }
+    return TTransactionChange::Ends;
+}
+
+TTransactionChange AutocommitChange(HeadReader& head) {
+    std::string_view word = head.Next();
+    while (Is(word, {"SESSION", "LOCAL", "@@SESSION", "@@LOCAL"}) || word == ".")
+        word = head.Next();
+    if (!Is(word, {"AUTOCOMMIT", "@@AUTOCOMMIT"})) return TTransactionChange::None;
+    word = head.Next();
+    if (word == ":") word = head.Next();
+    if (word == "=") word = head.Next();
+    if (Is(word, {"1", "ON", "TRUE", "'1'", "'ON'"})) return TTransactionChange::AutocommitOn;
+    return TTransactionChange::AutocommitOff; // 0, OFF, or a variable whose value only the server knows
+}
+
 } // namespace
+
+TTransactionChange ClassifyTransaction(std::string_view text) {
+    HeadReader head(text);
+    const std::string_view first = head.Next();
+    if (Is(first, {"START"}))
+        return Is(head.Next(), {"TRANSACTION"}) ? TTransactionChange::Begins : TTransactionChange::None;
+    if (Is(first, {"BEGIN"})) return TTransactionChange::Begins;
+    if (Is(first, {"COMMIT", "ROLLBACK"})) return CommitOrRollback(head);
+    if (Is(first, {"XA"})) {
+        const std::string_view verb = head.Next();
+        if (Is(verb, {"START", "BEGIN"})) return TTransactionChange::Begins;
+        if (Is(verb, {"COMMIT", "ROLLBACK"})) return TTransactionChange::Ends;
+        return TTransactionChange::None;
+    }
+    if (Is(first, {"SET"})) return AutocommitChange(head);
+    return TTransactionChange::None;
+}
 
 TStatementKind ClassifyStatement(std::string_view text, std::string& table, std::string& charset) {
     table.clear();

@@ -28,4 +28,14 @@ enum class TStatementKind : uint8_t {
 // and "SET CHARACTER SET x", charset receives x. Both are left empty otherwise.
 TStatementKind ClassifyStatement(std::string_view text, std::string& table, std::string& charset);
 
+// What a Transaction statement does to the session's transaction.
+enum class TTransactionChange : uint8_t {
+    None,          // SAVEPOINT, RELEASE, ROLLBACK TO, COMMIT AND CHAIN, SET TRANSACTION, XA END, ...
+    Begins,        // START TRANSACTION, BEGIN [WORK], XA START|BEGIN: one lasts until it ends
+    Ends,          // COMMIT, ROLLBACK, XA COMMIT|ROLLBACK
+    AutocommitOff, // SET autocommit = 0 (or a value not written out): every statement is in one
+    AutocommitOn,  // SET autocommit = 1: commits, and statements commit themselves again
+};
+TTransactionChange ClassifyTransaction(std::string_view text);
+
 } // namespace kesto

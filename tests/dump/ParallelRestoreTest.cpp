@@ -239,5 +239,37 @@ TEST(ParallelRestore, StatementsUnderTableLocksRunWhereTheLockIs) {
     }
 }
 
+// A transaction the script opens itself holds its rows and their locks until it ends: spread
+// over connections, its statements would not see each other's rows and would wait for each
+// other's locks (here 3 s; 50 by default) until a commit that comes after them.
+TEST(ParallelRestore, TransactionsOfTheScriptRunOnOneConnection) {
+    const std::string tables = "SET SESSION innodb_lock_wait_timeout = 3;\n"
+                               "CREATE TABLE a (n INT PRIMARY KEY) ENGINE=InnoDB;\n"
+                               "CREATE TABLE b (n INT, FOREIGN KEY (n) REFERENCES a (n)) ENGINE=InnoDB;\n";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        // script, then the rows of b and of a
+        {tables + "START TRANSACTION;\nINSERT INTO a VALUES (1), (2);\nINSERT INTO b VALUES (1), (2);\n"
+                  "UPDATE a SET n = n WHERE n = 1;\nCOMMIT;\nINSERT INTO b VALUES (1);\n",
+         "1,1,2|1,2"},
+        {tables + "SET autocommit = 0;\nINSERT INTO a VALUES (1);\nINSERT INTO b VALUES (1);\n"
+                  "UPDATE b SET n = NULL;\nCOMMIT;\nINSERT INTO a VALUES (2);\nSET autocommit = 1;\n"
+                  "INSERT INTO b VALUES (2);\n",
+         "x,2|1,2"},
+        {tables + "BEGIN;\nINSERT INTO a VALUES (5);\nINSERT INTO b VALUES (5);\nROLLBACK;\n"
+                  "INSERT INTO a VALUES (6);\nINSERT INTO b VALUES (6);\n",
+         "6|6"},
+    };
+    for (const auto& [script, rows] : cases) {
+        const ParallelRun run = RestoreOnConnections("parallel_transactions", 2, "", script);
+        EXPECT_EQ(run.failures, std::vector<std::string>{}) << script;
+        EXPECT_EQ(TestServer::Get().Client(
+                      "SELECT CONCAT(IFNULL((SELECT GROUP_CONCAT(IFNULL(n, 'x') ORDER BY n) "
+                      "FROM b), ''), '|', IFNULL((SELECT GROUP_CONCAT(n ORDER BY n) FROM a), ''))",
+                      "parallel_transactions", "-N"),
+                  rows + "\n")
+            << script;
+    }
+}
+
 } // namespace
 } // namespace kesto::test

@@ -344,6 +344,34 @@ TEST(ScriptSplitterChunks, EveryChunkSizeGivesTheStatementsOfTheWholeText) {
     ExpectSameInEveryChunkSize(kStockDumpFixture, std::string_view(kStockDumpFixture).size());
 }
 
+// Where the script's own transactions begin and end, as one session sees them.
+TEST(StatementKindTest, TellsWhatATransactionStatementDoes) {
+    const std::vector<std::pair<const char*, TTransactionChange>> cases = {
+        {"START TRANSACTION", TTransactionChange::Begins},
+        {"start transaction with consistent snapshot, read only", TTransactionChange::Begins},
+        {"BEGIN", TTransactionChange::Begins},
+        {"BEGIN WORK", TTransactionChange::Begins},
+        {"XA START 'x'", TTransactionChange::Begins},
+        {"COMMIT", TTransactionChange::Ends},
+        {"COMMIT WORK AND NO CHAIN", TTransactionChange::Ends},
+        {"COMMIT AND CHAIN", TTransactionChange::None},
+        {"ROLLBACK", TTransactionChange::Ends},
+        {"ROLLBACK TO SAVEPOINT s", TTransactionChange::None},
+        {"ROLLBACK WORK TO s", TTransactionChange::None},
+        {"XA COMMIT 'x'", TTransactionChange::Ends},
+        {"XA END 'x'", TTransactionChange::None},
+        {"SAVEPOINT s", TTransactionChange::None},
+        {"SET autocommit=0", TTransactionChange::AutocommitOff},
+        {"/*!40101 SET @@session.autocommit := OFF */", TTransactionChange::AutocommitOff},
+        {"SET autocommit = @OLD_AUTOCOMMIT", TTransactionChange::AutocommitOff},
+        {"SET AUTOCOMMIT=1", TTransactionChange::AutocommitOn},
+        {"set local autocommit = on", TTransactionChange::AutocommitOn},
+        {"SET TRANSACTION ISOLATION LEVEL READ COMMITTED", TTransactionChange::None},
+    };
+    for (const auto& [text, change] : cases)
+        EXPECT_EQ(ClassifyTransaction(text), change) << text;
+}
+
 // What a restore on several connections routes by: statements that touch one named table go
 // with that table's rows; anything reaching further must not.
 TEST(StatementKindTest, TellsStatementsOfOneTable) {
