@@ -295,6 +295,7 @@ void TParallelRestore::Restore(TStream& stream, const std::string& fileName) {
     lockHolder_.reset();
     locksPinned_ = false;
     scriptTransaction_ = TScriptTransaction::None;
+    temporaryHolder_.reset();
     nextOwner_ = 0;
     lastPercent_ = -1;
     dispatched_ = 0;
@@ -365,6 +366,12 @@ void TParallelRestore::Dispatch(TScriptStatement& statement, int64_t consumed) {
             PinLocks(statement, consumed);
             return;
         }
+        if (statement.Kind == TStatementKind::Lock && temporaryHolder_) {
+            // The locks must sit where the temporary tables are, which every statement that runs
+            // alone may read; so they are pinned there.
+            PinLocks(statement, consumed);
+            return;
+        }
         const size_t owner = Owner(statement.Table);
         if (statement.Kind == TStatementKind::Lock) MoveLocksTo(owner, statement);
         SendTo(owner, statement, consumed);
@@ -385,7 +392,34 @@ void TParallelRestore::Dispatch(TScriptStatement& statement, int64_t consumed) {
     default:
         break;
     }
+    if (statement.OpenQuote == 0) {
+        if (std::string temporary = TemporaryTableCreated(statement.Text); !temporary.empty()) {
+            KeepTemporaryTable(temporary, statement, consumed);
+            return;
+        }
+    }
     RunAlone(statement, consumed);
+}
+
+void TParallelRestore::KeepTemporaryTable(const std::string& table, TScriptStatement& create,
+                                          int64_t consumed) {
+    // Only the session that made a temporary table sees it: its rows go there, and so does every
+    // statement that runs alone, which may read it.
+    const size_t worker = AloneWorker();
+    RunAlone(create, consumed);
+    NoteTemporaryTable(table, worker);
+}
+
+void TParallelRestore::NoteTemporaryTable(const std::string& table, size_t worker) {
+    temporaryHolder_ = worker;
+    const std::string key = TableKey(table);
+    for (auto& [name, owner] : owners_) {
+        if (name == key) {
+            owner = worker; // nothing of the table is queued: all was finished before it was made
+            return;
+        }
+    }
+    owners_.emplace_back(key, worker);
 }
 
 bool TParallelRestore::FollowScriptTransaction(const TScriptStatement& statement) {
@@ -422,6 +456,8 @@ void TParallelRestore::RunInScriptTransaction(TScriptStatement& statement, int64
     }
     const size_t worker = AloneWorker();
     RunAlone(statement, consumed);
+    if (std::string temporary = TemporaryTableCreated(statement.Text); !temporary.empty())
+        NoteTemporaryTable(temporary, worker);
     if (statement.Kind == TStatementKind::Lock) {
         lockHolder_ = worker;
         locksPinned_ = true;
@@ -454,7 +490,10 @@ void TParallelRestore::PinLocks(TScriptStatement& lock, int64_t consumed) {
 }
 
 size_t TParallelRestore::AloneWorker() const {
-    return lockHolder_.value_or(0);
+    // When both are set they are one: temporary tables are made where the locks are, and locks
+    // taken while temporary tables exist are pinned there.
+    if (lockHolder_) return *lockHolder_;
+    return temporaryHolder_.value_or(0);
 }
 
 void TParallelRestore::Dispatched(int64_t consumed) {

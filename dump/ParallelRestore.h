@@ -12,6 +12,8 @@
 //   connection has finished and committed its work, then runs alone.
 // - A transaction the script opens itself (START TRANSACTION, BEGIN, SET autocommit = 0) runs on
 //   one connection: each of its statements alone, up to the end of the transaction.
+// - A temporary table lives on the connection that made it: its rows go there, and so does every
+//   statement that runs alone from then on.
 // - Table locks stay where they were taken: UNLOCK TABLES goes there, a statement that runs alone
 //   runs there while they are held, and under a lock of several tables every statement does.
 //
@@ -80,6 +82,9 @@ class TParallelRestore {
     void MoveLocksTo(size_t owner, const TScriptStatement& lock);
     // Locks of several tables: every statement runs alone where they are held until UNLOCK TABLES.
     void PinLocks(TScriptStatement& lock, int64_t consumed);
+    // Runs a CREATE TEMPORARY TABLE alone; the connection it ran on owns the table from then on.
+    void KeepTemporaryTable(const std::string& table, TScriptStatement& create, int64_t consumed);
+    void NoteTemporaryTable(const std::string& table, size_t worker);
     // The statement that consumed the input up to here has been handed out.
     void Dispatched(int64_t consumed);
     size_t Owner(const std::string& table);
@@ -108,6 +113,8 @@ class TParallelRestore {
         NoAutocommit, // from SET autocommit = 0 to SET autocommit = 1
     };
     TScriptTransaction scriptTransaction_ = TScriptTransaction::None;
+    // The connection holding the script's temporary tables, once it made one.
+    std::optional<size_t> temporaryHolder_;
     size_t nextOwner_ = 0;
     bool readBack_ = false; // row statements are read back from the file by their connection
     int64_t inputSize_ = 0;

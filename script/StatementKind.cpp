@@ -231,6 +231,21 @@ TTransactionChange AutocommitChange(HeadReader& head) {
 
 } // namespace
 
+std::string TemporaryTableCreated(std::string_view text) {
+    HeadReader head(text);
+    if (!Is(head.Next(), {"CREATE"})) return {};
+    std::string_view word = head.Next();
+    if (Is(word, {"OR"}) && Is(head.Next(), {"REPLACE"})) word = head.Next();
+    if (!Is(word, {"TEMPORARY"}) || !Is(head.Next(), {"TABLE"})) return {};
+    HeadReader probe = head;
+    if (Is(probe.Next(), {"IF"})) { // IF NOT EXISTS
+        head.Next();
+        head.Next();
+        head.Next();
+    }
+    return TableName(head);
+}
+
 TTransactionChange ClassifyTransaction(std::string_view text) {
     HeadReader head(text);
     const std::string_view first = head.Next();

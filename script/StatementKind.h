@@ -28,6 +28,10 @@ enum class TStatementKind : uint8_t {
 // and "SET CHARACTER SET x", charset receives x. Both are left empty otherwise.
 TStatementKind ClassifyStatement(std::string_view text, std::string& table, std::string& charset);
 
+// The table a CREATE TEMPORARY TABLE makes, as written; empty for any other statement. Such a
+// table lives in the session that made it, unseen by any other.
+std::string TemporaryTableCreated(std::string_view text);
+
 // What a Transaction statement does to the session's transaction.
 enum class TTransactionChange : uint8_t {
     None,          // SAVEPOINT, RELEASE, ROLLBACK TO, COMMIT AND CHAIN, SET TRANSACTION, XA END, ...

@@ -271,5 +271,34 @@ TEST(ParallelRestore, TransactionsOfTheScriptRunOnOneConnection) {
     }
 }
 
+// A temporary table lives in the session that made it. Table a belongs to the first connection,
+// so the temporary table would otherwise belong to the second.
+TEST(ParallelRestore, TemporaryTablesStayWithTheConnectionThatMadeThem) {
+    const std::string head = "SET SESSION lock_wait_timeout = 3;\nCREATE TABLE a (n INT);\n"
+                             "CREATE TABLE b (n INT) SELECT 1 AS n LIMIT 0;\n";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        // script, then the rows of b
+        {head + "CREATE TEMPORARY TABLE staging (n INT);\nINSERT INTO staging VALUES (1), (2);\n"
+                "INSERT INTO a VALUES (7);\nINSERT INTO b SELECT n FROM staging;\nDROP TEMPORARY TABLE "
+                "staging;\n",
+         "1,2"},
+        {head + "CREATE TEMPORARY TABLE IF NOT EXISTS staging (n INT);\nINSERT INTO staging VALUES (3);\n"
+                "LOCK TABLES b WRITE;\nINSERT INTO b SELECT n FROM staging;\nUNLOCK TABLES;\nINSERT INTO b "
+                "VALUES (4);\n",
+         "3,4"},
+        {head + "START TRANSACTION;\nCREATE TEMPORARY TABLE staging (n INT);\nCOMMIT;\n"
+                "INSERT INTO staging VALUES (5);\nINSERT INTO b SELECT n FROM staging;\n",
+         "5"},
+    };
+    for (const auto& [script, rows] : cases) {
+        const ParallelRun run = RestoreOnConnections("parallel_temporary", 2, "", script);
+        EXPECT_EQ(run.failures, std::vector<std::string>{}) << script;
+        EXPECT_EQ(
+            TestServer::Get().Client("SELECT GROUP_CONCAT(n ORDER BY n) FROM b", "parallel_temporary", "-N"),
+            rows + "\n")
+            << script;
+    }
+}
+
 } // namespace
 } // namespace kesto::test
