@@ -296,6 +296,8 @@ void TParallelRestore::Restore(TStream& stream, const std::string& fileName) {
     locksPinned_ = false;
     scriptTransaction_ = TScriptTransaction::None;
     temporaryHolder_.reset();
+    sessionPin_.reset();
+    lastWorker_ = 0;
     nextOwner_ = 0;
     lastPercent_ = -1;
     dispatched_ = 0;
@@ -350,6 +352,10 @@ void TParallelRestore::Dispatch(TScriptStatement& statement, int64_t consumed) {
         RunInScriptTransaction(statement, consumed);
         return;
     }
+    if (!sessionPin_ && statement.OpenQuote == 0 && ReadsSessionState(statement)) {
+        PinSession();
+        if (stopped_) return;
+    }
     switch (statement.Kind) {
     case TStatementKind::Session:
     case TStatementKind::Transaction:
@@ -375,6 +381,7 @@ void TParallelRestore::Dispatch(TScriptStatement& statement, int64_t consumed) {
         const size_t owner = Owner(statement.Table);
         if (statement.Kind == TStatementKind::Lock) MoveLocksTo(owner, statement);
         SendTo(owner, statement, consumed);
+        lastWorker_ = owner;
         Dispatched(consumed);
         return;
     }
@@ -384,6 +391,7 @@ void TParallelRestore::Dispatch(TScriptStatement& statement, int64_t consumed) {
             RunAlone(statement, consumed);
         } else {
             SendTo(*lockHolder_, statement, consumed);
+            lastWorker_ = *lockHolder_;
             Dispatched(consumed);
         }
         lockHolder_.reset();
@@ -420,6 +428,27 @@ void TParallelRestore::NoteTemporaryTable(const std::string& table, size_t worke
         }
     }
     owners_.emplace_back(key, worker);
+}
+
+bool TParallelRestore::ReadsSessionState(const TScriptStatement& statement) {
+    switch (statement.Kind) {
+    case TStatementKind::Session:
+        // Copies of variables (the saved settings of a dump) are the same on every connection.
+        return SettingReadsState(statement.Text);
+    case TStatementKind::Transaction:
+        return false;
+    default:
+        return statement.ReadsSession;
+    }
+}
+
+void TParallelRestore::PinSession() {
+    // The script carries state from one statement to the next in its session: a user variable
+    // set from a query or from LAST_INSERT_ID(), say, is right only where the statements before
+    // it ran. Everything from here on goes where the latest of them ran, after all that went
+    // before is done (a query then sees every row before it).
+    FinishAll();
+    sessionPin_ = lockHolder_.value_or(lastWorker_);
 }
 
 bool TParallelRestore::FollowScriptTransaction(const TScriptStatement& statement) {
@@ -490,8 +519,10 @@ void TParallelRestore::PinLocks(TScriptStatement& lock, int64_t consumed) {
 }
 
 size_t TParallelRestore::AloneWorker() const {
-    // When both are set they are one: temporary tables are made where the locks are, and locks
-    // taken while temporary tables exist are pinned there.
+    // When several are set they are one: temporary tables are made where the locks are, and locks
+    // taken while temporary tables exist are pinned there; once the session is pinned, all goes
+    // there.
+    if (sessionPin_) return *sessionPin_;
     if (lockHolder_) return *lockHolder_;
     return temporaryHolder_.value_or(0);
 }
@@ -513,6 +544,7 @@ void TParallelRestore::RunAlone(TScriptStatement& statement, int64_t consumed) {
     if (stopped_) return;
     const size_t worker = AloneWorker();
     SendTo(worker, statement, consumed);
+    lastWorker_ = worker;
     workers_[worker]->Finish();
     workers_[worker]->RaiseBroken();
     ReportFailures();
@@ -528,6 +560,7 @@ void TParallelRestore::FollowSqlMode(TScriptSplitter& splitter) {
 }
 
 size_t TParallelRestore::Owner(const std::string& table) {
+    if (sessionPin_) return *sessionPin_;
     std::string key = TableKey(table);
     for (const auto& [name, worker] : owners_)
         if (name == key) return worker;

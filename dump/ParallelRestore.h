@@ -14,6 +14,9 @@
 //   one connection: each of its statements alone, up to the end of the transaction.
 // - A temporary table lives on the connection that made it: its rows go there, and so does every
 //   statement that runs alone from then on.
+// - Once the script reads what its session holds from earlier statements (a user variable set
+//   from a query, LAST_INSERT_ID(), ROW_COUNT(), FOUND_ROWS()), the rest of it runs on the
+//   connection of the statement before, as on one session.
 // - Table locks stay where they were taken: UNLOCK TABLES goes there, a statement that runs alone
 //   runs there while they are held, and under a lock of several tables every statement does.
 //
@@ -72,6 +75,11 @@ class TParallelRestore {
     // script's table locks (the first when none does) and waits for it.
     void RunAlone(TScriptStatement& statement, int64_t consumed);
     size_t AloneWorker() const;
+    // Whether the statement reads what earlier statements left in the session (not just copies
+    // of variables every connection has).
+    static bool ReadsSessionState(const TScriptStatement& statement);
+    // From here on every statement runs on one connection (see sessionPin_).
+    void PinSession();
     // Follows the transactions the script opens itself; true when the statement begins, ends or
     // runs inside one.
     bool FollowScriptTransaction(const TScriptStatement& statement);
@@ -115,6 +123,10 @@ class TParallelRestore {
     TScriptTransaction scriptTransaction_ = TScriptTransaction::None;
     // The connection holding the script's temporary tables, once it made one.
     std::optional<size_t> temporaryHolder_;
+    // Once the script reads what its session holds from earlier statements (a user variable set
+    // from a query, LAST_INSERT_ID(), ...), the rest of it runs on this connection.
+    std::optional<size_t> sessionPin_;
+    size_t lastWorker_ = 0; // the connection given the latest statement not given to every one
     size_t nextOwner_ = 0;
     bool readBack_ = false; // row statements are read back from the file by their connection
     int64_t inputSize_ = 0;

@@ -37,7 +37,9 @@ size_t SkipPlainQuoted(const char* s, size_t p, size_t size, char quote, bool es
             lines += __builtin_popcount(lineBreaks & ((1u << at) - 1));
             return p + at;
         }
-        lines += __builtin_popcount(lineBreaks);
+        // Without a line break there is nothing to count (the count is a library call where the
+        // processor's own instruction may not be assumed).
+        if (lineBreaks != 0) lines += __builtin_popcount(lineBreaks);
     }
     return p;
 }
@@ -47,7 +49,8 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-bool IsWordByte(char c) {
+// Asked for every byte outside strings: kept inline wherever it is asked.
+[[gnu::always_inline]] inline bool IsWordByte(char c) {
     const auto u = static_cast<unsigned char>(c);
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' ||
            u == '$' || u >= 0x80;
@@ -55,6 +58,21 @@ bool IsWordByte(char c) {
 
 bool IsWord(std::string_view word, std::string_view upper) {
     return SameTextIgnoringCase(word, upper);
+}
+
+// A function whose value is what the statements before it left in the session.
+bool IsSessionFunction(std::string_view word) {
+    // Most words of a dump are numbers: one look at the first letter sends them away.
+    switch (word.size()) {
+    case 9:
+        return (word[0] | 0x20) == 'r' && IsWord(word, "ROW_COUNT");
+    case 10:
+        return (word[0] | 0x20) == 'f' && IsWord(word, "FOUND_ROWS");
+    case 14:
+        return (word[0] | 0x20) == 'l' && IsWord(word, "LAST_INSERT_ID");
+    default:
+        return false;
+    }
 }
 
 bool IsAnyOf(std::string_view word, std::initializer_list<std::string_view> uppers) {
@@ -293,6 +311,10 @@ TScriptSplitter::Step TScriptSplitter::ScanNormal() {
             }
         }
         if (static_cast<unsigned char>(c) < 32 || c == '\x7F') RaiseUnknownSymbol(c);
+        if (c == '@' && head_ == Head::Plain) {
+            if (!HasLookahead(1)) return Step::NeedInput;
+            OnAt();
+        }
         MarkSignificant();
         if (c == '\'' || c == '"' || c == '`') {
             OnQuoted();
@@ -462,9 +484,21 @@ void TScriptSplitter::OnWord(size_t begin, size_t end, char next) {
     case Head::RoutineBody:
         OnBodyWord(word);
         return;
+    case Head::Plain:
+        if (IsSessionFunction(word)) readsSession_ = true;
+        return;
     default:
         return;
     }
+}
+
+void TScriptSplitter::OnAt() {
+    // @x and @'x' are user variables; @@x is a system variable, and 'user'@'host' or user@host
+    // names an account.
+    const auto quoteOrWord = [](char c) { return c == '\'' || c == '"' || c == '`' || IsWordByte(c); };
+    const char before = pos_ > start_ ? buffer_[pos_ - 1] : ' ';
+    const char after = pos_ + 1 < buffer_.size() ? buffer_[pos_ + 1] : '\0';
+    if (before != '@' && !quoteOrWord(before) && quoteOrWord(after)) readsSession_ = true;
 }
 
 void TScriptSplitter::OnBodyWord(std::string_view word) {
@@ -543,6 +577,7 @@ bool TScriptSplitter::Emit(TScriptStatement& statement) {
     statement.EndOffset = base_ + static_cast<int64_t>(pos_);
     statement.Line = startLine_ != 0 ? startLine_ : beginLine_;
     statement.OpenQuote = 0;
+    statement.ReadsSession = readsSession_;
     statement.Table.clear();
     statement.NewDelimiter.clear();
     if (head_ == Head::DelimiterDone) {
@@ -572,6 +607,7 @@ void TScriptSplitter::ResetStatement() {
     depth_ = 0;
     pendingEnd_ = false;
     previousSymbol_ = 0;
+    readsSession_ = false;
 }
 
 } // namespace kesto

@@ -43,6 +43,10 @@ struct TScriptStatement {
     std::string Table;        // Rows: the table as written, quotes and database included
     std::string NewDelimiter; // Delimiter: the terminator asked for; empty keeps the current one
     char OpenQuote = 0;       // the quote of a string or quoted name the input ended inside, else 0
+    // It names a user variable (@x) or LAST_INSERT_ID, ROW_COUNT or FOUND_ROWS outside strings
+    // and comments: what it does depends on what earlier statements left in the session. Not
+    // looked for in the body of a routine, which runs later.
+    bool ReadsSession = false;
 };
 
 class TScriptSplitter {
@@ -111,6 +115,8 @@ class TScriptSplitter {
     void OnWord(size_t begin, size_t end, char next);
     void OnBodyWord(std::string_view word);
     void OnSymbol(char c);
+    // pos_ holds an "@" of a plain statement, with the byte after it in the buffer (or none to come).
+    void OnAt();
     void OnQuoted();
     // A ";" in a routine body: true when it closes the body.
     bool RoutineSemicolonEnds();
@@ -146,6 +152,7 @@ class TScriptSplitter {
     int depth_ = 0;                // RoutineBody: open BEGIN and CASE levels
     bool pendingEnd_ = false;      // RoutineBody: END read, its qualifier not yet
     char previousSymbol_ = 0;      // RoutineBody: the symbol right before the current token
+    bool readsSession_ = false;    // see TScriptStatement::ReadsSession
 };
 
 } // namespace kesto

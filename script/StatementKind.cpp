@@ -231,6 +231,13 @@ TTransactionChange AutocommitChange(HeadReader& head) {
 
 } // namespace
 
+bool SettingReadsState(std::string_view text) {
+    HeadReader head(text);
+    for (std::string_view word = head.Next(); !word.empty(); word = head.Next())
+        if (Is(word, {"SELECT", "LAST_INSERT_ID", "ROW_COUNT", "FOUND_ROWS"})) return true;
+    return false;
+}
+
 std::string TemporaryTableCreated(std::string_view text) {
     HeadReader head(text);
     if (!Is(head.Next(), {"CREATE"})) return {};

@@ -32,6 +32,10 @@ TStatementKind ClassifyStatement(std::string_view text, std::string& table, std:
 // table lives in the session that made it, unseen by any other.
 std::string TemporaryTableCreated(std::string_view text);
 
+// A SET whose values read the tables (a query) or what earlier statements left in the session
+// (LAST_INSERT_ID, ROW_COUNT, FOUND_ROWS): two sessions would set different values.
+bool SettingReadsState(std::string_view text);
+
 // What a Transaction statement does to the session's transaction.
 enum class TTransactionChange : uint8_t {
     None,          // SAVEPOINT, RELEASE, ROLLBACK TO, COMMIT AND CHAIN, SET TRANSACTION, XA END, ...

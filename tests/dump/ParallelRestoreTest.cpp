@@ -300,5 +300,39 @@ TEST(ParallelRestore, TemporaryTablesStayWithTheConnectionThatMadeThem) {
     }
 }
 
+// A script that carries values from one statement to the next in its session (LAST_INSERT_ID(),
+// user variables set from queries) gives them only where the statements before ran. Table orders
+// belongs to the first connection, users to the second.
+TEST(ParallelRestore, StatementsThatReadTheSessionRunWhereTheStatementsBeforeRan) {
+    const std::string tables = "CREATE TABLE orders (id INT AUTO_INCREMENT PRIMARY KEY, user_id INT);\n"
+                               "CREATE TABLE users (id INT AUTO_INCREMENT PRIMARY KEY, name VARCHAR(20));\n";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        // script, then the user ids of the orders and the names of the users
+        {tables + "INSERT INTO users (name) VALUES ('ada');\nINSERT INTO users (name) VALUES ('grace');\n"
+                  "INSERT INTO orders (user_id) VALUES (LAST_INSERT_ID());\n"
+                  "INSERT INTO users (name) VALUES ('bob');\nSET @bob = LAST_INSERT_ID();\n"
+                  "INSERT INTO orders (user_id) VALUES (@bob);\n",
+         "2,3|ada,grace,bob"},
+        {tables + "INSERT INTO orders (user_id) VALUES (1), (2);\nSELECT MAX(id) INTO @last FROM orders;\n"
+                  "INSERT INTO users (name) VALUES (@last);\n",
+         "1,2|2"},
+        {tables +
+             "INSERT INTO orders (user_id) VALUES (5), (6), (7);\nSET @n = (SELECT COUNT(*) FROM orders);\n"
+             "INSERT INTO users (name) VALUES (@n);\n",
+         "5,6,7|3"},
+    };
+    for (const auto& [script, rows] : cases) {
+        const ParallelRun run = RestoreOnConnections("parallel_session_state", 2, "", script);
+        EXPECT_EQ(run.failures, std::vector<std::string>{}) << script;
+        EXPECT_EQ(
+            TestServer::Get().Client(
+                "SELECT CONCAT(IFNULL((SELECT GROUP_CONCAT(IFNULL(user_id, 'x') ORDER BY id) FROM orders), "
+                "''), '|', IFNULL((SELECT GROUP_CONCAT(IFNULL(name, 'x') ORDER BY id) FROM users), ''))",
+                "parallel_session_state", "-N"),
+            rows + "\n")
+            << script;
+    }
+}
+
 } // namespace
 } // namespace kesto::test

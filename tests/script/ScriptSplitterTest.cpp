@@ -187,6 +187,33 @@ TEST(ScriptSplitter, ControlCharacterOutsideStringsIsNoScript) {
     EXPECT_EQ(Split("SELECT '\x01\x02';"), Texts{"SELECT '\x01\x02'"});
 }
 
+// Whether a statement reads what earlier statements left in its session: user variables and
+// the functions that report on the statement before, outside strings, names and routine bodies.
+TEST(ScriptSplitter, TellsStatementsThatReadTheSession) {
+    const std::vector<std::pair<const char*, bool>> cases = {
+        {"INSERT INTO t VALUES (LAST_INSERT_ID())", true},
+        {"insert into t values (@x, 1)", true},
+        {"UPDATE t SET n = @`x`", true},
+        {"SELECT found_rows()", true},
+        {"SELECT COUNT(*) INTO @n FROM t", true},
+        {"INSERT INTO t VALUES ('a@b', 'LAST_INSERT_ID()', `@x`)", false},
+        {"SELECT @@sql_mode, @@session.time_zone", false},
+        {"CREATE USER 'u'@'localhost'", false},
+        {"GRANT SELECT ON *.* TO u@localhost", false},
+        {"CREATE DEFINER=`root`@`localhost` PROCEDURE p() SELECT @x, LAST_INSERT_ID()", false},
+        {"CREATE TRIGGER tr BEFORE INSERT ON t FOR EACH ROW SET NEW.n = @x", false},
+        {"INSERT INTO t VALUES (1), (2) -- @x", false},
+    };
+    for (const auto& [text, reads] : cases) {
+        const auto statements = SplitAll(text);
+        ASSERT_EQ(statements.size(), 1u) << text;
+        EXPECT_EQ(statements[0].ReadsSession, reads) << text;
+        // The byte after "@" may come in the next chunk.
+        for (size_t chunk = 1; chunk <= 3; ++chunk)
+            EXPECT_EQ(SplitAll(text, chunk).at(0).ReadsSession, reads) << text << ", chunk " << chunk;
+    }
+}
+
 TEST(ScriptSplitter, EachStatementSaysWhereItBeginsAndWhatItIs) {
     const std::string text =
         "-- head\nSET NAMES utf8mb4;\n\nINSERT INTO `t` VALUES (1),\n(2);\n"
@@ -324,7 +351,8 @@ void ExpectSameInEveryChunkSize(const std::string& text, size_t largestChunk) {
             const auto& b = chunked[i];
             ASSERT_TRUE(a.Text == b.Text && a.Offset == b.Offset && a.EndOffset == b.EndOffset &&
                         a.Line == b.Line && a.Kind == b.Kind && a.Table == b.Table &&
-                        a.NewDelimiter == b.NewDelimiter && a.OpenQuote == b.OpenQuote)
+                        a.NewDelimiter == b.NewDelimiter && a.OpenQuote == b.OpenQuote &&
+                        a.ReadsSession == b.ReadsSession)
                 << "statement " << i << ", chunk " << chunk << " of " << testing::PrintToString(text);
         }
     }

@@ -109,7 +109,7 @@ Split SplitInChunks(std::string_view text, const std::string& delimiter, size_t 
 bool SameStatement(const TScriptStatement& a, const TScriptStatement& b) {
     return a.Text == b.Text && a.Offset == b.Offset && a.EndOffset == b.EndOffset && a.Line == b.Line &&
            a.Kind == b.Kind && a.Table == b.Table && a.NewDelimiter == b.NewDelimiter &&
-           a.OpenQuote == b.OpenQuote;
+           a.OpenQuote == b.OpenQuote && a.ReadsSession == b.ReadsSession;
 }
 
 // Statements never depend on how the input was cut into chunks.
