@@ -2,6 +2,7 @@
 
 #include "dump/DumpRestore.h"
 #include "dump/ScriptReader.h"
+#include "platform/AsciiCase.h"
 #include "platform/Errors.h"
 #include "platform/ExceptionHandler.h"
 #include "platform/Stream.h"
@@ -319,12 +320,14 @@ void TParallelRestore::Restore(TStream& stream, const std::string& fileName) {
         workers_.push_back(std::make_unique<TWorker>(*connection_, Batch, fileName));
         for (auto& session : ownConnections_)
             workers_.push_back(std::make_unique<TWorker>(*session, Batch, fileName));
+        foreignKeysChecked_ = ForeignKeysChecked();
 
         TScriptStatement statement;
         int64_t consumed = 0;
         while (!stopped_ && reader.Next(statement, consumed)) {
             Dispatch(statement, consumed);
             if (!stopped_ && TDumpRestore::MayChangeSqlMode(statement)) FollowSqlMode(splitter);
+            if (!stopped_ && MayChangeForeignKeyChecks(statement)) FollowForeignKeyChecks();
         }
         if (!stopped_) {
             FinishAll();
@@ -551,6 +554,30 @@ void TParallelRestore::RunAlone(TScriptStatement& statement, int64_t consumed) {
     Dispatched(consumed);
 }
 
+bool TParallelRestore::MayChangeForeignKeyChecks(const TScriptStatement& statement) {
+    if (statement.Kind != TStatementKind::Session) return false;
+    static constexpr std::string_view kName = "foreign_key_checks";
+    const std::string_view text = statement.Text;
+    for (size_t at = 0; at + kName.size() <= text.size(); ++at)
+        if (SameTextIgnoringCase(text.substr(at, kName.size()), kName)) return true;
+    return false;
+}
+
+bool TParallelRestore::ForeignKeysChecked() {
+    const auto value = connection_->FirstColumn("SELECT @@foreign_key_checks");
+    return value.empty() || value.front() != "0";
+}
+
+void TParallelRestore::FollowForeignKeyChecks() {
+    // The statement ran on every connection; the first one tells the setting once it is done.
+    workers_[0]->Finish();
+    workers_[0]->RaiseBroken();
+    const bool checked = ForeignKeysChecked();
+    if (checked == foreignKeysChecked_) return;
+    FinishAll(); // the rows of a table change connections: those given before are done first
+    foreignKeysChecked_ = checked;
+}
+
 void TParallelRestore::FollowSqlMode(TScriptSplitter& splitter) {
     // The statement ran on every connection; the first one tells the mode once it is done (a
     // backslash before a quote ends nothing under NO_BACKSLASH_ESCAPES).
@@ -561,6 +588,9 @@ void TParallelRestore::FollowSqlMode(TScriptSplitter& splitter) {
 
 size_t TParallelRestore::Owner(const std::string& table) {
     if (sessionPin_) return *sessionPin_;
+    // Under foreign key checks a row may need the rows of any table before it: all go to one
+    // connection, in file order. (Dumps turn the checks off for their tables.)
+    if (foreignKeysChecked_) return AloneWorker();
     std::string key = TableKey(table);
     for (const auto& [name, worker] : owners_)
         if (name == key) return worker;

@@ -14,6 +14,8 @@
 //   one connection: each of its statements alone, up to the end of the transaction.
 // - A temporary table lives on the connection that made it: its rows go there, and so does every
 //   statement that runs alone from then on.
+// - While the session checks foreign keys (dumps turn the checks off), the rows of every table go
+//   to one connection, in file order: a row may need the rows of any table before it.
 // - Once the script reads what its session holds from earlier statements (a user variable set
 //   from a query, LAST_INSERT_ID(), ROW_COUNT(), FOUND_ROWS()), the rest of it runs on the
 //   connection of the statement before, as on one session.
@@ -98,6 +100,10 @@ class TParallelRestore {
     size_t Owner(const std::string& table);
     // Waits for a statement that may set the SQL mode and lets the splitter follow the mode.
     void FollowSqlMode(TScriptSplitter& splitter);
+    static bool MayChangeForeignKeyChecks(const TScriptStatement& statement);
+    bool ForeignKeysChecked();
+    // Waits for a statement that may turn the foreign key checks on or off and follows them.
+    void FollowForeignKeyChecks();
     // Waits until every connection has finished and committed what it was given, then reports
     // their failures in file order.
     void FinishAll();
@@ -126,7 +132,8 @@ class TParallelRestore {
     // Once the script reads what its session holds from earlier statements (a user variable set
     // from a query, LAST_INSERT_ID(), ...), the rest of it runs on this connection.
     std::optional<size_t> sessionPin_;
-    size_t lastWorker_ = 0; // the connection given the latest statement not given to every one
+    size_t lastWorker_ = 0;          // the connection given the latest statement not given to every one
+    bool foreignKeysChecked_ = true; // the session's foreign_key_checks
     size_t nextOwner_ = 0;
     bool readBack_ = false; // row statements are read back from the file by their connection
     int64_t inputSize_ = 0;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace kesto::test {
 namespace {
@@ -331,6 +332,46 @@ TEST(ParallelRestore, StatementsThatReadTheSessionRunWhereTheStatementsBeforeRan
                 "parallel_session_state", "-N"),
             rows + "\n")
             << script;
+    }
+}
+
+// Under foreign key checks a child row needs its parent row before it. The filler keeps the
+// first connection busy while the parents would go to the second, which sends them only once it
+// has nothing more to do.
+TEST(ParallelRestore, RowsUnderForeignKeyChecksKeepTheirOrderAcrossTables) {
+    std::string pairs = "CREATE TABLE filler (n INT, s VARCHAR(200));\n"
+                        "CREATE TABLE users (id INT PRIMARY KEY) ENGINE=InnoDB;\n"
+                        "CREATE TABLE orders (id INT PRIMARY KEY, user_id INT,"
+                        " FOREIGN KEY (user_id) REFERENCES users (id)) ENGINE=InnoDB;\n";
+    for (int i = 0; i < 2000; ++i)
+        pairs += "INSERT INTO filler VALUES (" + std::to_string(i) + ", REPEAT('x', 150));\n";
+    for (int i = 1; i <= 100; ++i) {
+        pairs += "INSERT INTO users VALUES (" + std::to_string(i) + ");\n";
+        pairs += "INSERT INTO orders VALUES (" + std::to_string(i) + ", " + std::to_string(i) + ");\n";
+    }
+    // With the checks off the rows go side by side again; on again, they are checked again.
+    const std::string offAndOn = pairs +
+                                 "SET FOREIGN_KEY_CHECKS = 0;\nINSERT INTO orders VALUES (101, 500);\n"
+                                 "INSERT INTO users VALUES (500);\nSET FOREIGN_KEY_CHECKS = 1;\n"
+                                 "INSERT INTO orders VALUES (102, 501);\n";
+    for (const auto& [script, failedLine, orders] :
+         {std::tuple{pairs, "", "100\t100\n"}, std::tuple{offAndOn, "2208: ", "101\t101\n"}}) {
+        const std::string path = ScratchPath("parallel_foreign_keys.sql");
+        WriteFileBytes(path, script);
+        for (const std::string& file : {path, std::string()}) {
+            const ParallelRun run = RestoreOnConnections("parallel_foreign_keys", 2, file, script);
+            ASSERT_EQ(run.failures.size(), *failedLine ? 1u : 0u)
+                << file << testing::PrintToString(run.failures);
+            if (*failedLine) {
+                EXPECT_NE(run.failures[0].find("a foreign key constraint fails"), std::string::npos)
+                    << run.failures[0];
+                EXPECT_EQ(run.failures[0].rfind(failedLine, 0), 0u) << run.failures[0];
+            }
+            EXPECT_EQ(TestServer::Get().Client("SELECT COUNT(*), MAX(id) FROM orders",
+                                               "parallel_foreign_keys", "-N"),
+                      orders)
+                << file;
+        }
     }
 }
 
