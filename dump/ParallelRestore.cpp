@@ -296,7 +296,6 @@ void TParallelRestore::Restore(TStream& stream, const std::string& fileName) {
     lockHolder_.reset();
     locksPinned_ = false;
     scriptTransaction_ = TScriptTransaction::None;
-    temporaryHolder_.reset();
     sessionPin_.reset();
     lastWorker_ = 0;
     nextOwner_ = 0;
@@ -375,12 +374,6 @@ void TParallelRestore::Dispatch(TScriptStatement& statement, int64_t consumed) {
             PinLocks(statement, consumed);
             return;
         }
-        if (statement.Kind == TStatementKind::Lock && temporaryHolder_) {
-            // The locks must sit where the temporary tables are, which every statement that runs
-            // alone may read; so they are pinned there.
-            PinLocks(statement, consumed);
-            return;
-        }
         const size_t owner = Owner(statement.Table);
         if (statement.Kind == TStatementKind::Lock) MoveLocksTo(owner, statement);
         SendTo(owner, statement, consumed);
@@ -404,33 +397,20 @@ void TParallelRestore::Dispatch(TScriptStatement& statement, int64_t consumed) {
         break;
     }
     if (statement.OpenQuote == 0) {
-        if (std::string temporary = TemporaryTableCreated(statement.Text); !temporary.empty()) {
-            KeepTemporaryTable(temporary, statement, consumed);
+        if (!sessionPin_ && !TemporaryTableCreated(statement.Text).empty()) {
+            KeepTemporaryTable(statement, consumed);
             return;
         }
     }
     RunAlone(statement, consumed);
 }
 
-void TParallelRestore::KeepTemporaryTable(const std::string& table, TScriptStatement& create,
-                                          int64_t consumed) {
-    // Only the session that made a temporary table sees it: its rows go there, and so does every
-    // statement that runs alone, which may read it.
+void TParallelRestore::KeepTemporaryTable(TScriptStatement& create, int64_t consumed) {
+    // Only the session that made a temporary table sees it, and any statement after it may read
+    // or fill it: the rest of the script runs there.
     const size_t worker = AloneWorker();
     RunAlone(create, consumed);
-    NoteTemporaryTable(table, worker);
-}
-
-void TParallelRestore::NoteTemporaryTable(const std::string& table, size_t worker) {
-    temporaryHolder_ = worker;
-    const std::string key = TableKey(table);
-    for (auto& [name, owner] : owners_) {
-        if (name == key) {
-            owner = worker; // nothing of the table is queued: all was finished before it was made
-            return;
-        }
-    }
-    owners_.emplace_back(key, worker);
+    sessionPin_ = worker;
 }
 
 bool TParallelRestore::ReadsSessionState(const TScriptStatement& statement) {
@@ -448,8 +428,9 @@ bool TParallelRestore::ReadsSessionState(const TScriptStatement& statement) {
 void TParallelRestore::PinSession() {
     // The script carries state from one statement to the next in its session: a user variable
     // set from a query or from LAST_INSERT_ID(), say, is right only where the statements before
-    // it ran. Everything from here on goes where the latest of them ran, after all that went
-    // before is done (a query then sees every row before it).
+    // it ran. Everything from here on goes where the latest of them ran (where the locks are,
+    // while there are any), after all that went before is done (a query then sees every row
+    // before it).
     FinishAll();
     sessionPin_ = lockHolder_.value_or(lastWorker_);
 }
@@ -488,8 +469,7 @@ void TParallelRestore::RunInScriptTransaction(TScriptStatement& statement, int64
     }
     const size_t worker = AloneWorker();
     RunAlone(statement, consumed);
-    if (std::string temporary = TemporaryTableCreated(statement.Text); !temporary.empty())
-        NoteTemporaryTable(temporary, worker);
+    if (!TemporaryTableCreated(statement.Text).empty()) sessionPin_ = worker;
     if (statement.Kind == TStatementKind::Lock) {
         lockHolder_ = worker;
         locksPinned_ = true;
@@ -522,12 +502,9 @@ void TParallelRestore::PinLocks(TScriptStatement& lock, int64_t consumed) {
 }
 
 size_t TParallelRestore::AloneWorker() const {
-    // When several are set they are one: temporary tables are made where the locks are, and locks
-    // taken while temporary tables exist are pinned there; once the session is pinned, all goes
-    // there.
+    // Once the session is pinned, locks too are taken there.
     if (sessionPin_) return *sessionPin_;
-    if (lockHolder_) return *lockHolder_;
-    return temporaryHolder_.value_or(0);
+    return lockHolder_.value_or(0);
 }
 
 void TParallelRestore::Dispatched(int64_t consumed) {

@@ -12,13 +12,12 @@
 //   connection has finished and committed its work, then runs alone.
 // - A transaction the script opens itself (START TRANSACTION, BEGIN, SET autocommit = 0) runs on
 //   one connection: each of its statements alone, up to the end of the transaction.
-// - A temporary table lives on the connection that made it: its rows go there, and so does every
-//   statement that runs alone from then on.
 // - While the session checks foreign keys (dumps turn the checks off), the rows of every table go
 //   to one connection, in file order: a row may need the rows of any table before it.
-// - Once the script reads what its session holds from earlier statements (a user variable set
-//   from a query, LAST_INSERT_ID(), ROW_COUNT(), FOUND_ROWS()), the rest of it runs on the
-//   connection of the statement before, as on one session.
+// - Once the script makes a temporary table (seen only by the session that made it), or reads
+//   what its session holds from earlier statements (a user variable set from a query,
+//   LAST_INSERT_ID(), ROW_COUNT(), FOUND_ROWS()), the rest of it runs on one connection, the one
+//   of the statement before, as on one session. Dumps do neither.
 // - Table locks stay where they were taken: UNLOCK TABLES goes there, a statement that runs alone
 //   runs there while they are held, and under a lock of several tables every statement does.
 //
@@ -92,9 +91,8 @@ class TParallelRestore {
     void MoveLocksTo(size_t owner, const TScriptStatement& lock);
     // Locks of several tables: every statement runs alone where they are held until UNLOCK TABLES.
     void PinLocks(TScriptStatement& lock, int64_t consumed);
-    // Runs a CREATE TEMPORARY TABLE alone; the connection it ran on owns the table from then on.
-    void KeepTemporaryTable(const std::string& table, TScriptStatement& create, int64_t consumed);
-    void NoteTemporaryTable(const std::string& table, size_t worker);
+    // Runs a CREATE TEMPORARY TABLE alone and pins the session where it ran.
+    void KeepTemporaryTable(TScriptStatement& create, int64_t consumed);
     // The statement that consumed the input up to here has been handed out.
     void Dispatched(int64_t consumed);
     size_t Owner(const std::string& table);
@@ -127,10 +125,9 @@ class TParallelRestore {
         NoAutocommit, // from SET autocommit = 0 to SET autocommit = 1
     };
     TScriptTransaction scriptTransaction_ = TScriptTransaction::None;
-    // The connection holding the script's temporary tables, once it made one.
-    std::optional<size_t> temporaryHolder_;
-    // Once the script reads what its session holds from earlier statements (a user variable set
-    // from a query, LAST_INSERT_ID(), ...), the rest of it runs on this connection.
+    // Once the script makes a temporary table or reads what its session holds from earlier
+    // statements (a user variable set from a query, LAST_INSERT_ID(), ...), the rest of it runs
+    // on this connection.
     std::optional<size_t> sessionPin_;
     size_t lastWorker_ = 0;          // the connection given the latest statement not given to every one
     bool foreignKeysChecked_ = true; // the session's foreign_key_checks
