@@ -38,6 +38,17 @@ std::string StatementHead(const std::string& sql) {
     return OneLine(sql.size() > kShown ? sql.substr(0, kShown) + "..." : sql);
 }
 
+// On a terminal, a restore on several connections that went on on one says from where: the
+// operator asked for speed and should know why it did not come.
+void NoteOneConnection(const TDumpRestore&) {}
+void NoteOneConnection(const TParallelRestore& restore) {
+    if (restore.OneConnectionFromLine() == 0) return;
+    std::fprintf(stderr,
+                 "kesto: from line %lld on, the script ran on one connection: it makes a temporary table or "
+                 "reads what its session holds from earlier statements\n",
+                 static_cast<long long>(restore.OneConnectionFromLine()));
+}
+
 // Restores with either restore, one connection or several: both report alike.
 template <typename Restore> void RunWith(Restore& restore, const TRestoreSettings& settings) {
     restore.Batch = !settings.noBatch;
@@ -67,7 +78,10 @@ template <typename Restore> void RunWith(Restore& restore, const TRestoreSetting
     } else {
         restore.RunFile(settings.fileName);
     }
-    if (progress) progress->Erase();
+    if (progress) {
+        progress->Erase();
+        NoteOneConnection(restore);
+    }
     if (restore.FailedStatements() > 0)
         throw Error(std::to_string(restore.FailedStatements()) + " statement(s) of " +
                     (fromStandardInput ? std::string("standard input") : settings.fileName) + " failed");

@@ -297,6 +297,7 @@ void TParallelRestore::Restore(TStream& stream, const std::string& fileName) {
     locksPinned_ = false;
     scriptTransaction_ = TScriptTransaction::None;
     sessionPin_.reset();
+    oneConnectionFrom_ = 0;
     lastWorker_ = 0;
     nextOwner_ = 0;
     lastPercent_ = -1;
@@ -355,7 +356,7 @@ void TParallelRestore::Dispatch(TScriptStatement& statement, int64_t consumed) {
         return;
     }
     if (!sessionPin_ && statement.OpenQuote == 0 && ReadsSessionState(statement)) {
-        PinSession();
+        PinSession(statement);
         if (stopped_) return;
     }
     switch (statement.Kind) {
@@ -410,7 +411,7 @@ void TParallelRestore::KeepTemporaryTable(TScriptStatement& create, int64_t cons
     // or fill it: the rest of the script runs there.
     const size_t worker = AloneWorker();
     RunAlone(create, consumed);
-    sessionPin_ = worker;
+    PinSessionTo(worker, create);
 }
 
 bool TParallelRestore::ReadsSessionState(const TScriptStatement& statement) {
@@ -425,14 +426,19 @@ bool TParallelRestore::ReadsSessionState(const TScriptStatement& statement) {
     }
 }
 
-void TParallelRestore::PinSession() {
+void TParallelRestore::PinSession(const TScriptStatement& statement) {
     // The script carries state from one statement to the next in its session: a user variable
     // set from a query or from LAST_INSERT_ID(), say, is right only where the statements before
     // it ran. Everything from here on goes where the latest of them ran (where the locks are,
     // while there are any), after all that went before is done (a query then sees every row
     // before it).
     FinishAll();
-    sessionPin_ = lockHolder_.value_or(lastWorker_);
+    PinSessionTo(lockHolder_.value_or(lastWorker_), statement);
+}
+
+void TParallelRestore::PinSessionTo(size_t worker, const TScriptStatement& statement) {
+    sessionPin_ = worker;
+    oneConnectionFrom_ = statement.Line;
 }
 
 bool TParallelRestore::FollowScriptTransaction(const TScriptStatement& statement) {
@@ -469,7 +475,7 @@ void TParallelRestore::RunInScriptTransaction(TScriptStatement& statement, int64
     }
     const size_t worker = AloneWorker();
     RunAlone(statement, consumed);
-    if (!TemporaryTableCreated(statement.Text).empty()) sessionPin_ = worker;
+    if (!sessionPin_ && !TemporaryTableCreated(statement.Text).empty()) PinSessionTo(worker, statement);
     if (statement.Kind == TStatementKind::Lock) {
         lockHolder_ = worker;
         locksPinned_ = true;

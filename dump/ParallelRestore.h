@@ -65,6 +65,9 @@ class TParallelRestore {
 
     int64_t FailedStatements() const { return failedStatements_; }
     int64_t FailedStatementLine() const { return failedLine_; }
+    // The line from which the rest of the script ran on one connection (it made a temporary table
+    // or read what its session held from earlier statements); 0 when it never did.
+    int64_t OneConnectionFromLine() const { return oneConnectionFrom_; }
 
   private:
     class TWorker;
@@ -80,7 +83,8 @@ class TParallelRestore {
     // of variables every connection has).
     static bool ReadsSessionState(const TScriptStatement& statement);
     // From here on every statement runs on one connection (see sessionPin_).
-    void PinSession();
+    void PinSession(const TScriptStatement& statement);
+    void PinSessionTo(size_t worker, const TScriptStatement& statement);
     // Follows the transactions the script opens itself; true when the statement begins, ends or
     // runs inside one.
     bool FollowScriptTransaction(const TScriptStatement& statement);
@@ -129,6 +133,7 @@ class TParallelRestore {
     // statements (a user variable set from a query, LAST_INSERT_ID(), ...), the rest of it runs
     // on this connection.
     std::optional<size_t> sessionPin_;
+    int64_t oneConnectionFrom_ = 0;
     size_t lastWorker_ = 0;          // the connection given the latest statement not given to every one
     bool foreignKeysChecked_ = true; // the session's foreign_key_checks
     size_t nextOwner_ = 0;

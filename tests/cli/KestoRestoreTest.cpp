@@ -87,6 +87,27 @@ TEST(KestoRestoreTest, FailingStatementIsReportedAndTheRestGoesOn) {
     EXPECT_NE(missing.err.find("/nonexistent/dump.sql"), std::string::npos) << missing.err;
 }
 
+// Asked for several connections, a restore that has to go on on one says from where, on a
+// terminal; from cron it stays quiet.
+TEST(KestoRestoreTest, ParallelRestoreOnOneConnectionSaysFromWhichLine) {
+    const std::string script = ScratchPath("session_state.sql");
+    WriteFileBytes(script,
+                   "CREATE TABLE u (id INT AUTO_INCREMENT PRIMARY KEY);\nINSERT INTO u VALUES (NULL);\n"
+                   "SET @id = LAST_INSERT_ID();\nINSERT INTO u VALUES (@id + 1);\n");
+    const std::string note = "kesto: from line 3 on, the script ran on one connection";
+    std::string target = TestServer::Get().FreshDatabase("kesto_cli_restore_one_connection");
+    const std::string shown =
+        RunKestoOnServerTerminal("restore", "--parallel 2 --database " + target + " " + ShellQuoted(script));
+    EXPECT_NE(shown.find(note), std::string::npos) << shown;
+    EXPECT_EQ(TestServer::Get().Client("SELECT GROUP_CONCAT(id ORDER BY id) FROM u;", target), "1,2\n");
+
+    target = TestServer::Get().FreshDatabase("kesto_cli_restore_one_connection");
+    TKestoRun quiet =
+        RunKestoOnServer("restore", "--parallel 2 --database " + target + " " + ShellQuoted(script));
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_EQ(quiet.err, "");
+}
+
 TEST(KestoRestoreTest, StandardInputPlainOrCompressed) {
     const std::string script = ScratchPath("piped.sql");
     WriteFileBytes(script, "CREATE TABLE p (n INT);\nINSERT INTO p VALUES (1), (2);\n");

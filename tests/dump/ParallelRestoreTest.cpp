@@ -19,6 +19,7 @@ struct ParallelRun {
     std::vector<std::string> failures; // "line: message"
     std::vector<int> progress;
     int64_t failed = 0;
+    int64_t oneConnectionFrom = 0;
 };
 
 ParallelRun RestoreOnConnections(const std::string& database, int connections, const std::string& path,
@@ -41,6 +42,7 @@ ParallelRun RestoreOnConnections(const std::string& database, int connections, c
         restore.RunFile(path);
     }
     run.failed = restore.FailedStatements();
+    run.oneConnectionFrom = restore.OneConnectionFromLine();
     return run;
 }
 
@@ -87,6 +89,7 @@ TEST(ParallelRestore, GivesTheDatabaseOfTheOneConnectionRestore) {
         for (int connections : {2, 4}) {
             const ParallelRun run = RestoreOnConnections("parallel_many", connections, path);
             EXPECT_EQ(run.failed, 0) << path << testing::PrintToString(run.failures);
+            EXPECT_EQ(run.oneConnectionFrom, 0) << path << ": a dump's tables go side by side to the end";
             EXPECT_EQ(FirstDifference(Snapshot("parallel_many"), Snapshot("parallel_one")), "")
                 << path << " on " << connections;
             EXPECT_EQ(Checksums("parallel_many"), Checksums("parallel_one")) << path;
@@ -294,6 +297,7 @@ TEST(ParallelRestore, TemporaryTablesStayWithTheConnectionThatMadeThem) {
     for (const auto& [script, rows] : cases) {
         const ParallelRun run = RestoreOnConnections("parallel_temporary", 2, "", script);
         EXPECT_EQ(run.failures, std::vector<std::string>{}) << script;
+        EXPECT_GT(run.oneConnectionFrom, 0) << script;
         EXPECT_EQ(
             TestServer::Get().Client("SELECT GROUP_CONCAT(n ORDER BY n) FROM b", "parallel_temporary", "-N"),
             rows + "\n")
@@ -325,6 +329,7 @@ TEST(ParallelRestore, StatementsThatReadTheSessionRunWhereTheStatementsBeforeRan
     for (const auto& [script, rows] : cases) {
         const ParallelRun run = RestoreOnConnections("parallel_session_state", 2, "", script);
         EXPECT_EQ(run.failures, std::vector<std::string>{}) << script;
+        EXPECT_GT(run.oneConnectionFrom, 0) << script;
         EXPECT_EQ(
             TestServer::Get().Client(
                 "SELECT CONCAT(IFNULL((SELECT GROUP_CONCAT(IFNULL(user_id, 'x') ORDER BY id) FROM orders), "
