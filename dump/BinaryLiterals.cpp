@@ -56,7 +56,60 @@ std::vector<std::string> AskOrNothing(TMyConnection& connection, const std::stri
     }
 }
 
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// The byte a "\xHH" escape at from stands for, when it is one of a byte from 0x80; else -1.
+int EscapedHighByte(std::string_view text, size_t from) {
+    if (from + 4 > text.size() || text[from] != '\\' || text[from + 1] != 'x') return -1;
+    const int high = HexDigit(text[from + 2]);
+    const int low = HexDigit(text[from + 3]);
+    if (high < 8 || low < 0) return -1;
+    return high * 16 + low;
+}
+
+bool IsUtf8(std::string_view bytes) {
+    for (size_t i = 0; i < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        const size_t length = lead < 0x80                   ? 1
+                              : lead >= 0xF0 && lead < 0xF5 ? 4
+                              : lead >= 0xE0                ? 3
+                              : lead >= 0xC2                ? 2
+                                                            : 0;
+        if (length == 0 || i + length > bytes.size()) return false;
+        for (size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
+        i += length;
+    }
+    return true;
+}
+
 } // namespace
+
+std::string TBinaryLiterals::ReadableMessage(std::string_view message) {
+    std::string readable;
+    readable.reserve(message.size());
+    for (size_t i = 0; i < message.size();) {
+        std::string bytes;
+        size_t end = i;
+        for (int byte; (byte = EscapedHighByte(message, end)) >= 0; end += 4)
+            bytes += static_cast<char>(byte);
+        if (bytes.empty()) {
+            readable += message[i++];
+            continue;
+        }
+        if (IsUtf8(bytes))
+            readable += bytes;
+        else
+            readable.append(message.substr(i, end - i));
+        i = end;
+    }
+    return readable;
+}
 
 const char* TBinaryLiterals::SwitchToBinary() {
     return "SET character_set_client=binary, character_set_connection=binary";

@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace kesto {
 
@@ -44,6 +45,11 @@ class TBinaryLiterals {
     // back the script's, as it was when Suits last read it.
     static const char* SwitchToBinary();
     const std::string& SwitchBack() const { return switchBack_; }
+
+    // The server's message about a statement it read under the binary character set, as the
+    // script's UTF-8 would have shown it: the bytes of a literal it quotes, which it shows as
+    // \xE4\xB8\xAD, are given back as the characters they are. Runs that are not UTF-8 stay.
+    static std::string ReadableMessage(std::string_view message);
 
   private:
     void ReadSession();

@@ -338,6 +338,20 @@ void TDumpRestore::RedoBatch() {
 }
 
 void TDumpRestore::Fail(std::string_view text, int64_t line, const std::exception& error) {
+    if (binarySession_) {
+        // The statement ran under the binary character set: its literals in the message are
+        // shown as the script wrote them.
+        if (const auto* database = dynamic_cast<const DatabaseError*>(&error)) {
+            const DatabaseError readable(TBinaryLiterals::ReadableMessage(database->what()),
+                                         database->Code());
+            Report(text, line, readable);
+            return;
+        }
+    }
+    Report(text, line, error);
+}
+
+void TDumpRestore::Report(std::string_view text, int64_t line, const std::exception& error) {
     ++failedStatements_;
     failedLine_ = line;
     TErrorAction action = eaException;

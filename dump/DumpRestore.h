@@ -144,6 +144,8 @@ class TDumpRestore {
     void FollowSqlMode(TScriptSplitter& splitter);
     // Counts and reports a failure; the error action decides whether the restore goes on.
     void Fail(std::string_view text, int64_t line, const std::exception& error);
+    // Fail, with the message as it stands.
+    void Report(std::string_view text, int64_t line, const std::exception& error);
     void ReportProgress(int64_t consumed);
     void CleanUp() noexcept;
 

@@ -117,6 +117,27 @@ CREATE TABLE seen AS SELECT @@character_set_client AS client, @@collation_connec
 )SQL";
 }
 
+// A failing row statement sent under the binary character set is reported as the script wrote
+// it: the server quotes its literals as escaped bytes, which come back as the UTF-8 they are.
+TEST(BinaryLiterals, FailuresShowTheLiteralsAsTheScriptWroteThem) {
+    const std::vector<std::pair<std::string, std::string>> messages = {
+        {"Incorrect integer value: '\\xE4\\xB8\\xAD\\xE6\\x96\\x87' for column `d`.`t`.`n` at row 1",
+         "Incorrect integer value: '\xE4\xB8\xAD\xE6\x96\x87' for column `d`.`t`.`n` at row 1"},
+        {"'\\xC3\\xA9' and '\\xFF' and '\\xE4\\xB8'", "'\xC3\xA9' and '\\xFF' and '\\xE4\\xB8'"},
+        {"a\\x41b \\x", "a\\x41b \\x"},
+    };
+    for (const auto& [message, readable] : messages)
+        EXPECT_EQ(TBinaryLiterals::ReadableMessage(message), readable) << message;
+
+    RestoreFixture f("binary_literal_failure");
+    f.Restore("SET NAMES utf8mb4;\nSET sql_mode = 'STRICT_ALL_TABLES';\n"
+              "CREATE TABLE t (n INT, s VARCHAR(10)) DEFAULT CHARSET=utf8mb4;\n"
+              "INSERT INTO t VALUES (1, '\xE8\xA1\x8C');\nINSERT INTO t VALUES ('\xE4\xB8\xAD', 'x');\n");
+    ASSERT_EQ(f.errors.size(), 1u);
+    EXPECT_NE(f.errors[0].find("Incorrect integer value: '\xE4\xB8\xAD'"), std::string::npos) << f.errors[0];
+    EXPECT_EQ(f.Query("SELECT s FROM t"), "\xE8\xA1\x8C");
+}
+
 TEST(BinaryLiterals, RestoreGivesTheDatabaseOfTheScriptsOwnSettings) {
     const std::string script = Script();
     const std::string path = testing::TempDir() + "binary_literals.sql";
