@@ -99,11 +99,7 @@ void TDumpRestore::Run(TStream& stream) {
 
 bool TDumpRestore::MayChangeSqlMode(const TScriptStatement& statement) {
     if (statement.Kind == TStatementKind::Rows) return false;
-    const std::string& text = statement.Text;
-    static constexpr std::string_view kName = "sql_mode";
-    for (size_t at = 0; at + kName.size() <= text.size(); ++at)
-        if (SameTextIgnoringCase(std::string_view(text).substr(at, kName.size()), kName)) return true;
-    return false;
+    return ContainsIgnoringCase(statement.Text, "sql_mode");
 }
 
 void TDumpRestore::FollowSqlMode(TScriptSplitter& splitter) {

@@ -56,7 +56,7 @@ std::string TableKey(std::string_view table) {
         } else if (c == '.' && !quoted) {
             key.clear();
         } else {
-            key += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            key += AsciiLower(c);
         }
     }
     return key;
@@ -538,12 +538,8 @@ void TParallelRestore::RunAlone(TScriptStatement& statement, int64_t consumed) {
 }
 
 bool TParallelRestore::MayChangeForeignKeyChecks(const TScriptStatement& statement) {
-    if (statement.Kind != TStatementKind::Session) return false;
-    static constexpr std::string_view kName = "foreign_key_checks";
-    const std::string_view text = statement.Text;
-    for (size_t at = 0; at + kName.size() <= text.size(); ++at)
-        if (SameTextIgnoringCase(text.substr(at, kName.size()), kName)) return true;
-    return false;
+    return statement.Kind == TStatementKind::Session &&
+           ContainsIgnoringCase(statement.Text, "foreign_key_checks");
 }
 
 bool TParallelRestore::ForeignKeysChecked() {

@@ -18,6 +18,12 @@ inline bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+inline bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
+    for (size_t at = 0; at + part.size() <= text.size(); ++at)
+        if (SameTextIgnoringCase(text.substr(at, part.size()), part)) return true;
+    return false;
+}
+
 inline std::string AsciiLowerCase(std::string text) {
     for (char& c : text)
         c = AsciiLower(c);

@@ -141,12 +141,6 @@ TStatementKind SetKind(HeadReader& head, std::string& charset) {
     return TStatementKind::Session;
 }
 
-bool Mentions(std::string_view text, std::string_view upper) {
-    for (size_t i = 0; i + upper.size() <= text.size(); ++i)
-        if (SameTextIgnoringCase(text.substr(i, upper.size()), upper)) return true;
-    return false;
-}
-
 std::string TableName(HeadReader& head) {
     std::string table(head.Next());
     if (head.Peek() == '.') {
@@ -161,7 +155,8 @@ std::string TableName(HeadReader& head) {
 bool OnlyTable(HeadReader& head, std::string_view verb, std::string_view text) {
     if (Is(verb, {"DROP"})) return head.Next().empty();
     if (Is(verb, {"CREATE"}))
-        return head.Peek() == '(' && !Mentions(text, "REFERENCES") && !Mentions(text, "SELECT");
+        return head.Peek() == '(' && !ContainsIgnoringCase(text, "REFERENCES") &&
+               !ContainsIgnoringCase(text, "SELECT");
     if (Is(verb, {"TRUNCATE"})) return head.Next().empty();
     if (Is(verb, {"ALTER"})) {
         const bool keys = Is(head.Next(), {"DISABLE", "ENABLE"}) && Is(head.Next(), {"KEYS"});
@@ -205,7 +200,7 @@ TStatementKind OneTableKind(HeadReader& head, std::string_view verb, std::string
 // LOCK TABLES does, until UNLOCK TABLES.
 bool FlushTakesLocks(HeadReader& head, std::string_view text) {
     return Is(head.Next(), {"TABLE", "TABLES"}) &&
-           (Mentions(text, "READ LOCK") || Mentions(text, "FOR EXPORT"));
+           (ContainsIgnoringCase(text, "READ LOCK") || ContainsIgnoringCase(text, "FOR EXPORT"));
 }
 
 TTransactionChange CommitOrRollback(HeadReader& head) {

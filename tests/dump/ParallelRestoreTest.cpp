@@ -61,6 +61,34 @@ std::string Checksums(const std::string& database) {
     return sums;
 }
 
+// The values of a column, in order, NULL shown as x: a part of the answer of RowsQuery.
+std::string ListOf(const std::string& table, const std::string& column, const std::string& order = "") {
+    return "IFNULL((SELECT GROUP_CONCAT(IFNULL(" + column + ", 'x') ORDER BY " +
+           (order.empty() ? column : order) + ") FROM " + table + "), '')";
+}
+
+// "first|second": what two tables hold.
+std::string RowsQuery(const std::string& first, const std::string& second) {
+    return "SELECT CONCAT(" + first + ", '|', " + second + ")";
+}
+
+struct SessionCase {
+    std::string script;
+    std::string rows; // the answer of the query after the script
+};
+
+// Each script restored on two connections leaves what one session would: nothing fails and the
+// query answers the rows. pinned: whether the script has to go on on one connection.
+void ExpectAsOnOneSession(const std::string& database, const std::vector<SessionCase>& cases,
+                          const std::string& query, bool pinned) {
+    for (const auto& c : cases) {
+        const ParallelRun run = RestoreOnConnections(database, 2, "", c.script);
+        EXPECT_EQ(run.failures, std::vector<std::string>{}) << c.script;
+        EXPECT_EQ(run.oneConnectionFrom > 0, pinned) << c.script;
+        EXPECT_EQ(TestServer::Get().Client(query, database, "-N"), c.rows + "\n") << c.script;
+    }
+}
+
 TEST(ParallelRestore, GivesTheDatabaseOfTheOneConnectionRestore) {
     const auto& server = TestServer::Get();
     const std::string source = server.FreshDatabase("parallel_source");
@@ -234,11 +262,9 @@ TEST(ParallelRestore, StatementsUnderTableLocksRunWhereTheLockIs) {
             EXPECT_NE(run.failures[0].find(c.failure), std::string::npos) << c.name << run.failures[0];
         }
         const std::string b = c.script.find("`b``q`") != std::string::npos ? "`b``q`" : "b";
-        const auto& server = TestServer::Get();
-        EXPECT_EQ(server.Client("SELECT CONCAT(IFNULL((SELECT GROUP_CONCAT(n ORDER BY n) FROM " + b +
-                                    "), ''), '|', IFNULL((SELECT GROUP_CONCAT(n ORDER BY n) FROM a), ''))",
-                                "parallel_locks", "-N"),
-                  c.rows + "\n")
+        EXPECT_EQ(
+            TestServer::Get().Client(RowsQuery(ListOf(b, "n"), ListOf("a", "n")), "parallel_locks", "-N"),
+            c.rows + "\n")
             << c.name;
     }
 }
@@ -250,7 +276,7 @@ TEST(ParallelRestore, TransactionsOfTheScriptRunOnOneConnection) {
     const std::string tables = "SET SESSION innodb_lock_wait_timeout = 3;\n"
                                "CREATE TABLE a (n INT PRIMARY KEY) ENGINE=InnoDB;\n"
                                "CREATE TABLE b (n INT, FOREIGN KEY (n) REFERENCES a (n)) ENGINE=InnoDB;\n";
-    const std::vector<std::pair<std::string, std::string>> cases = {
+    const std::vector<SessionCase> cases = {
         // script, then the rows of b and of a
         {tables + "START TRANSACTION;\nINSERT INTO a VALUES (1), (2);\nINSERT INTO b VALUES (1), (2);\n"
                   "UPDATE a SET n = n WHERE n = 1;\nCOMMIT;\nINSERT INTO b VALUES (1);\n",
@@ -263,16 +289,8 @@ TEST(ParallelRestore, TransactionsOfTheScriptRunOnOneConnection) {
                   "INSERT INTO a VALUES (6);\nINSERT INTO b VALUES (6);\n",
          "6|6"},
     };
-    for (const auto& [script, rows] : cases) {
-        const ParallelRun run = RestoreOnConnections("parallel_transactions", 2, "", script);
-        EXPECT_EQ(run.failures, std::vector<std::string>{}) << script;
-        EXPECT_EQ(TestServer::Get().Client(
-                      "SELECT CONCAT(IFNULL((SELECT GROUP_CONCAT(IFNULL(n, 'x') ORDER BY n) "
-                      "FROM b), ''), '|', IFNULL((SELECT GROUP_CONCAT(n ORDER BY n) FROM a), ''))",
-                      "parallel_transactions", "-N"),
-                  rows + "\n")
-            << script;
-    }
+    ExpectAsOnOneSession("parallel_transactions", cases, RowsQuery(ListOf("b", "n"), ListOf("a", "n")),
+                         false);
 }
 
 // A temporary table lives in the session that made it. Table a belongs to the first connection,
@@ -280,7 +298,7 @@ TEST(ParallelRestore, TransactionsOfTheScriptRunOnOneConnection) {
 TEST(ParallelRestore, TemporaryTablesStayWithTheConnectionThatMadeThem) {
     const std::string head = "SET SESSION lock_wait_timeout = 3;\nCREATE TABLE a (n INT);\n"
                              "CREATE TABLE b (n INT) SELECT 1 AS n LIMIT 0;\n";
-    const std::vector<std::pair<std::string, std::string>> cases = {
+    const std::vector<SessionCase> cases = {
         // script, then the rows of b
         {head + "CREATE TEMPORARY TABLE staging (n INT);\nINSERT INTO staging VALUES (1), (2);\n"
                 "INSERT INTO a VALUES (7);\nINSERT INTO b SELECT n FROM staging;\nDROP TEMPORARY TABLE "
@@ -294,15 +312,7 @@ TEST(ParallelRestore, TemporaryTablesStayWithTheConnectionThatMadeThem) {
                 "INSERT INTO staging VALUES (5);\nINSERT INTO b SELECT n FROM staging;\n",
          "5"},
     };
-    for (const auto& [script, rows] : cases) {
-        const ParallelRun run = RestoreOnConnections("parallel_temporary", 2, "", script);
-        EXPECT_EQ(run.failures, std::vector<std::string>{}) << script;
-        EXPECT_GT(run.oneConnectionFrom, 0) << script;
-        EXPECT_EQ(
-            TestServer::Get().Client("SELECT GROUP_CONCAT(n ORDER BY n) FROM b", "parallel_temporary", "-N"),
-            rows + "\n")
-            << script;
-    }
+    ExpectAsOnOneSession("parallel_temporary", cases, "SELECT " + ListOf("b", "n"), true);
 }
 
 // A script that carries values from one statement to the next in its session (LAST_INSERT_ID(),
@@ -311,7 +321,7 @@ TEST(ParallelRestore, TemporaryTablesStayWithTheConnectionThatMadeThem) {
 TEST(ParallelRestore, StatementsThatReadTheSessionRunWhereTheStatementsBeforeRan) {
     const std::string tables = "CREATE TABLE orders (id INT AUTO_INCREMENT PRIMARY KEY, user_id INT);\n"
                                "CREATE TABLE users (id INT AUTO_INCREMENT PRIMARY KEY, name VARCHAR(20));\n";
-    const std::vector<std::pair<std::string, std::string>> cases = {
+    const std::vector<SessionCase> cases = {
         // script, then the user ids of the orders and the names of the users
         {tables + "INSERT INTO users (name) VALUES ('ada');\nINSERT INTO users (name) VALUES ('grace');\n"
                   "INSERT INTO orders (user_id) VALUES (LAST_INSERT_ID());\n"
@@ -326,18 +336,8 @@ TEST(ParallelRestore, StatementsThatReadTheSessionRunWhereTheStatementsBeforeRan
              "INSERT INTO users (name) VALUES (@n);\n",
          "5,6,7|3"},
     };
-    for (const auto& [script, rows] : cases) {
-        const ParallelRun run = RestoreOnConnections("parallel_session_state", 2, "", script);
-        EXPECT_EQ(run.failures, std::vector<std::string>{}) << script;
-        EXPECT_GT(run.oneConnectionFrom, 0) << script;
-        EXPECT_EQ(
-            TestServer::Get().Client(
-                "SELECT CONCAT(IFNULL((SELECT GROUP_CONCAT(IFNULL(user_id, 'x') ORDER BY id) FROM orders), "
-                "''), '|', IFNULL((SELECT GROUP_CONCAT(IFNULL(name, 'x') ORDER BY id) FROM users), ''))",
-                "parallel_session_state", "-N"),
-            rows + "\n")
-            << script;
-    }
+    ExpectAsOnOneSession("parallel_session_state", cases,
+                         RowsQuery(ListOf("orders", "user_id", "id"), ListOf("users", "name", "id")), true);
 }
 
 // Under foreign key checks a child row needs its parent row before it. The filler keeps the
