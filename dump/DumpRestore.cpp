@@ -238,6 +238,7 @@ void TDumpRestore::Complete() {
             // statements that succeeded names the failing member. A member sent alone may hold
             // several (a script's own text under another terminator): the failure is its own.
             const auto failed = std::min(static_cast<size_t>(succeeded), inFlight_.members.size() - 1);
+            if (inFlight_.inBatch && batchOpen_) DropFromBatch(failed);
             Fail(inFlight_.StatementText(failed), inFlight_.members[failed].line, error);
             if (stopped_) {
                 inFlight_.Clear();
@@ -312,6 +313,16 @@ void TDumpRestore::CloseBatch() {
     batchOpen_ = false;
     batchBytes_ = 0;
     batch_.clear();
+}
+
+void TDumpRestore::DropFromBatch(size_t member) {
+    // The statement failed alone, undoing nothing but itself: should the batch be undone later,
+    // it runs again without it, as it failed once and is reported once. The batch keeps its
+    // statements in the order sent: those done, those in flight, those still in pack_.
+    const size_t waiting = pack_.inBatch ? pack_.members.size() : 0;
+    if (waiting + inFlight_.members.size() > batch_.size()) return;
+    const size_t at = batch_.size() - waiting - inFlight_.members.size() + member;
+    batch_.erase(batch_.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 void TDumpRestore::RedoBatch() {

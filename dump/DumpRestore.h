@@ -129,6 +129,8 @@ class TDumpRestore {
     // Reads the answer to the statements in flight; a failing one fails alone, and those
     // after it in the same text are sent again.
     void Complete();
+    // Takes the failed member of the pack in flight out of the open batch.
+    void DropFromBatch(size_t member);
     void RunAtOnce(const std::string& sql);
     // Puts the session under the binary character set for a row statement that suits it, and
     // back under the script's for any other statement.

@@ -182,9 +182,11 @@ TEST(RestoreScripts, BatchUndoneByADeadlockRunsAgain) {
     other->ExecuteDirect("INSERT INTO scratch SELECT seq FROM seq_1_to_100");
     other->ExecuteDirect("SELECT * FROM b WHERE id = 1 FOR UPDATE");
 
+    // The duplicate fails alone before the deadlock, and only once: the batch runs again without it.
     std::thread restore([&] {
         f.Restore(
-            "INSERT INTO a VALUES (1);\nREPLACE INTO b VALUES (1, 'restored');\nINSERT INTO a VALUES (2);\n");
+            "INSERT INTO a VALUES (1);\nINSERT INTO a VALUES (1);\nREPLACE INTO b VALUES (1, 'restored');\n"
+            "INSERT INTO a VALUES (2);\n");
     });
     // Once the restore waits for b's row, the other session asks for the row the restore wrote.
     auto watcher = server.NewConnection();
@@ -205,7 +207,9 @@ TEST(RestoreScripts, BatchUndoneByADeadlockRunsAgain) {
     other->ExecuteDirect("COMMIT");
     restore.join();
     ASSERT_EQ(victim, "");
-    EXPECT_EQ(f.restore->FailedStatements(), 0) << testing::PrintToString(f.errors);
+    ASSERT_EQ(f.errors.size(), 1u) << testing::PrintToString(f.errors);
+    EXPECT_NE(f.errors[0].find("Duplicate entry '1'"), std::string::npos) << f.errors[0];
+    EXPECT_EQ(f.restore->FailedStatementLine(), 2);
     EXPECT_EQ(f.Query("SELECT GROUP_CONCAT(n ORDER BY n) FROM a"), "1,2");
     EXPECT_EQ(f.Query("SELECT s FROM b"), "restored");
 }
