@@ -163,10 +163,7 @@ void TDumpRestore::Execute(const TScriptStatement& statement, int64_t consumed) 
     pack_.Add(statement.Text, statement.Line);
     pack_.consumed = consumed;
     pack_.inBatch = rowsInBatch;
-    if (rowsInBatch) {
-        batch_.push_back({statement.Text, statement.Line});
-        batchBytes_ += static_cast<int64_t>(statement.Text.size());
-    }
+    if (rowsInBatch) batchBytes_ += static_cast<int64_t>(statement.Text.size());
     // Anything but a row statement, and a full pack, goes at once: the server works on it while
     // the next statements are found.
     if (!rowsInBatch || static_cast<int64_t>(pack_.text.size()) >= kRestorePackBytes) SendPack();
@@ -226,11 +223,11 @@ void TDumpRestore::Complete() {
         try {
             sender_->Finish(&succeeded);
             ReportProgress(inFlight_.consumed);
+            if (inFlight_.inBatch && batchOpen_) batchDone_.push_back(std::move(inFlight_));
             inFlight_.Clear();
             return;
         } catch (const DatabaseError& error) {
             if (inFlight_.inBatch && batchOpen_ && RollsBackTransaction(error)) {
-                inFlight_.Clear();
                 RedoBatch();
                 return;
             }
@@ -238,7 +235,7 @@ void TDumpRestore::Complete() {
             // statements that succeeded names the failing member. A member sent alone may hold
             // several (a script's own text under another terminator): the failure is its own.
             const auto failed = std::min(static_cast<size_t>(succeeded), inFlight_.members.size() - 1);
-            if (inFlight_.inBatch && batchOpen_) DropFromBatch(failed);
+            if (inFlight_.inBatch && batchOpen_) KeepDone(failed);
             Fail(inFlight_.StatementText(failed), inFlight_.members[failed].line, error);
             if (stopped_) {
                 inFlight_.Clear();
@@ -298,13 +295,13 @@ void TDumpRestore::OpenBatch() {
     RunAtOnce("SET autocommit=0");
     batchOpen_ = true;
     batchBytes_ = 0;
-    batch_.clear();
+    batchDone_.clear();
 }
 
 void TDumpRestore::CommitBatch() {
     RunAtOnce("COMMIT");
     batchBytes_ = 0;
-    batch_.clear();
+    batchDone_.clear();
 }
 
 void TDumpRestore::CloseBatch() {
@@ -312,34 +309,43 @@ void TDumpRestore::CloseBatch() {
     RunAtOnce("SET autocommit=1"); // commits the open transaction
     batchOpen_ = false;
     batchBytes_ = 0;
-    batch_.clear();
+    batchDone_.clear();
 }
 
-void TDumpRestore::DropFromBatch(size_t member) {
-    // The statement failed alone, undoing nothing but itself: should the batch be undone later,
-    // it runs again without it, as it failed once and is reported once. The batch keeps its
-    // statements in the order sent: those done, those in flight, those still in pack_.
-    const size_t waiting = pack_.inBatch ? pack_.members.size() : 0;
-    if (waiting + inFlight_.members.size() > batch_.size()) return;
-    const size_t at = batch_.size() - waiting - inFlight_.members.size() + member;
-    batch_.erase(batch_.begin() + static_cast<std::ptrdiff_t>(at));
+void TDumpRestore::KeepDone(size_t count) {
+    // The members of the pack in flight before the failing one are done, inside the open batch;
+    // the failing one undid nothing but itself and stays out of it: should the batch be undone
+    // later, it does not run again, as it failed once and is reported once.
+    if (count == 0) return;
+    TPack done;
+    for (size_t i = 0; i < count; ++i)
+        done.Add(std::string(inFlight_.StatementText(i)), inFlight_.members[i].line);
+    done.inBatch = true;
+    batchDone_.push_back(std::move(done));
 }
 
 void TDumpRestore::RedoBatch() {
     // The server undid every statement of the batch: each runs again, now under autocommit, and
-    // fails alone if it fails again. Those still waiting to be sent are among them.
-    std::vector<TBatchedStatement> batch = std::move(batch_);
-    batch_.clear();
+    // fails alone if it fails again: those done, those in flight (the one that met the deadlock
+    // among them) and those still waiting to be sent.
+    std::vector<TPack> batch = std::move(batchDone_);
+    batchDone_.clear();
+    batch.push_back(std::move(inFlight_));
+    inFlight_.Clear();
+    if (pack_.inBatch) batch.push_back(std::move(pack_));
     pack_.Clear();
     batchOpen_ = false;
     batchBytes_ = 0;
     RunAtOnce("SET autocommit=1");
-    for (const TBatchedStatement& statement : batch) {
-        if (stopped_) return;
-        try {
-            RunAtOnce(statement.text);
-        } catch (const DatabaseError& error) {
-            Fail(statement.text, statement.line, error);
+    for (const TPack& pack : batch) {
+        for (size_t i = 0; i < pack.members.size(); ++i) {
+            if (stopped_) return;
+            const std::string statement(pack.StatementText(i));
+            try {
+                RunAtOnce(statement);
+            } catch (const DatabaseError& error) {
+                Fail(statement, pack.members[i].line, error);
+            }
         }
     }
 }
@@ -400,7 +406,7 @@ void TDumpRestore::CleanUp() noexcept {
     } catch (...) {
     }
     binarySession_ = false;
-    batch_.clear();
+    batchDone_.clear();
     try {
         sender_->SetMultiStatements(false);
     } catch (...) {

@@ -115,11 +115,6 @@ class TDumpRestore {
             return std::string_view(text).substr(members[i].begin, members[i].length);
         }
     };
-    // A row statement of the open batch, kept to run again after a rollback.
-    struct TBatchedStatement {
-        std::string text;
-        int64_t line;
-    };
 
     // Reports a statement that is not sent, in its turn.
     void Refuse(const TScriptStatement& statement, int64_t consumed, const char* reason);
@@ -129,8 +124,8 @@ class TDumpRestore {
     // Reads the answer to the statements in flight; a failing one fails alone, and those
     // after it in the same text are sent again.
     void Complete();
-    // Takes the failed member of the pack in flight out of the open batch.
-    void DropFromBatch(size_t member);
+    // Keeps the first count members of the pack in flight, done, with the open batch.
+    void KeepDone(size_t count);
     void RunAtOnce(const std::string& sql);
     // Puts the session under the binary character set for a row statement that suits it, and
     // back under the script's for any other statement.
@@ -166,7 +161,8 @@ class TDumpRestore {
     bool oneServerStatement_ = true; // the statement at hand holds no second one for the server
     bool rollbackOnTimeout_ = false;
     int64_t batchBytes_ = 0;
-    std::vector<TBatchedStatement> batch_;
+    // The packs of the open batch the server has run, kept to run again should it undo them.
+    std::vector<TPack> batchDone_;
     std::unique_ptr<TBinaryLiterals> binaryLiterals_;
     bool binarySession_ = false; // the session is under the binary character set
     int64_t rowRunBytes_ = 0;    // consecutive row statements so far
