@@ -203,6 +203,8 @@ void TDumpRestore::SendPack() {
         pack_.Clear();
         return;
     }
+    // A deadlock met by the text in flight runs the batch again, this pack with it.
+    if (pack_.Empty()) return;
     std::swap(pack_, inFlight_);
     pack_.Clear();
     if (debug_) std::fprintf(stderr, "SQL: %s\n", inFlight_.text.c_str());

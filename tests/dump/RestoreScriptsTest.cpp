@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -167,28 +168,24 @@ TEST(RestoreScripts, FailingRowStatementsAmongManyFailAloneWithTheirLines) {
     }
 }
 
-TEST(RestoreScripts, BatchUndoneByADeadlockRunsAgain) {
+// Restores the script into a fresh database while another session makes the restore's batch
+// the victim of a deadlock: the script's REPLACE into b waits for b's row, which the other
+// session holds, and the other session then asks for the row of a the restore wrote. The
+// other session has written more than the restore will have, so InnoDB undoes the restore's.
+void RestoreThroughADeadlock(RestoreFixture& f, const std::string& database, const std::string& script) {
     const auto& server = TestServer::Get();
-    RestoreFixture f("restore_deadlock");
     f.connection->ExecuteDirect("CREATE TABLE a (n INT PRIMARY KEY)");
     f.connection->ExecuteDirect("CREATE TABLE b (id INT PRIMARY KEY, s VARCHAR(20))");
+    f.connection->ExecuteDirect("CREATE TABLE filler (n INT, s VARCHAR(200))");
     f.connection->ExecuteDirect("CREATE TABLE scratch (n INT)");
     f.connection->ExecuteDirect("INSERT INTO b VALUES (1, 'before')");
-    // The other session holds b's row and has written more than the restore will have, so
-    // InnoDB picks the restore's transaction as the deadlock's victim and undoes all of it.
-    auto other = server.NewConnection("restore_deadlock");
+    auto other = server.NewConnection(database);
     other->Open();
     other->ExecuteDirect("START TRANSACTION");
     other->ExecuteDirect("INSERT INTO scratch SELECT seq FROM seq_1_to_100");
     other->ExecuteDirect("SELECT * FROM b WHERE id = 1 FOR UPDATE");
 
-    // The duplicate fails alone before the deadlock, and only once: the batch runs again without it.
-    std::thread restore([&] {
-        f.Restore(
-            "INSERT INTO a VALUES (1);\nINSERT INTO a VALUES (1);\nREPLACE INTO b VALUES (1, 'restored');\n"
-            "INSERT INTO a VALUES (2);\n");
-    });
-    // Once the restore waits for b's row, the other session asks for the row the restore wrote.
+    std::thread restore([&] { f.Restore(script); });
     auto watcher = server.NewConnection();
     for (int i = 0; i < 200; ++i) {
         if (watcher
@@ -207,11 +204,38 @@ TEST(RestoreScripts, BatchUndoneByADeadlockRunsAgain) {
     other->ExecuteDirect("COMMIT");
     restore.join();
     ASSERT_EQ(victim, "");
-    ASSERT_EQ(f.errors.size(), 1u) << testing::PrintToString(f.errors);
-    EXPECT_NE(f.errors[0].find("Duplicate entry '1'"), std::string::npos) << f.errors[0];
-    EXPECT_EQ(f.restore->FailedStatementLine(), 2);
-    EXPECT_EQ(f.Query("SELECT GROUP_CONCAT(n ORDER BY n) FROM a"), "1,2");
-    EXPECT_EQ(f.Query("SELECT s FROM b"), "restored");
+}
+
+TEST(RestoreScripts, BatchUndoneByADeadlockRunsAgain) {
+    {
+        // The duplicate fails alone before the deadlock, and only once: the batch runs again
+        // without it.
+        RestoreFixture f("restore_deadlock");
+        RestoreThroughADeadlock(f, "restore_deadlock",
+                                "INSERT INTO a VALUES (1);\nINSERT INTO a VALUES (1);\n"
+                                "REPLACE INTO b VALUES (1, 'restored');\nINSERT INTO a VALUES (2);\n");
+        ASSERT_EQ(f.errors.size(), 1u) << testing::PrintToString(f.errors);
+        EXPECT_NE(f.errors[0].find("Duplicate entry '1'"), std::string::npos) << f.errors[0];
+        EXPECT_EQ(f.restore->FailedStatementLine(), 2);
+        EXPECT_EQ(f.Query("SELECT GROUP_CONCAT(n ORDER BY n) FROM a"), "1,2");
+        EXPECT_EQ(f.Query("SELECT s FROM b"), "restored");
+    }
+    {
+        // Rows enough for a second text to be waiting while the first meets the deadlock: the
+        // waiting rows run again with the others, and nothing empty goes to the server.
+        std::string script = "INSERT INTO a VALUES (1);\nREPLACE INTO b VALUES (1, 'restored');\n";
+        for (int i = 0; i < 12000; ++i)
+            script += "INSERT INTO filler VALUES (" + std::to_string(i) + ", REPEAT('x', 150));\n";
+        script += "INSERT INTO a VALUES (2);\n";
+        RestoreFixture f("restore_deadlock");
+        // No look at the tables for the binary character set, which would wait for the first text.
+        f.restore->BinaryLiteralsAfter = std::numeric_limits<int64_t>::max();
+        RestoreThroughADeadlock(f, "restore_deadlock", script);
+        EXPECT_EQ(f.errors, std::vector<std::string>{});
+        EXPECT_EQ(f.Query("SELECT GROUP_CONCAT(n ORDER BY n) FROM a"), "1,2");
+        EXPECT_EQ(f.Query("SELECT s FROM b"), "restored");
+        EXPECT_EQ(f.Query("SELECT COUNT(*) FROM filler"), "12000");
+    }
 }
 
 TEST(RestoreScripts, LockWaitTimeoutInABatchFailsAlone) {
