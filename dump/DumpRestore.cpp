@@ -225,7 +225,10 @@ void TDumpRestore::Complete() {
         try {
             sender_->Finish(&succeeded);
             ReportProgress(inFlight_.consumed);
-            if (inFlight_.inBatch && batchOpen_) batchDone_.push_back(std::move(inFlight_));
+            if (inFlight_.inBatch && batchOpen_) {
+                batchDone_.push_back(std::move(inFlight_));
+                inFlight_ = TakeSpare(); // its buffer, grown before, serves again
+            }
             inFlight_.Clear();
             return;
         } catch (const DatabaseError& error) {
@@ -297,13 +300,13 @@ void TDumpRestore::OpenBatch() {
     RunAtOnce("SET autocommit=0");
     batchOpen_ = true;
     batchBytes_ = 0;
-    batchDone_.clear();
+    ReleaseBatch();
 }
 
 void TDumpRestore::CommitBatch() {
     RunAtOnce("COMMIT");
     batchBytes_ = 0;
-    batchDone_.clear();
+    ReleaseBatch();
 }
 
 void TDumpRestore::CloseBatch() {
@@ -311,7 +314,25 @@ void TDumpRestore::CloseBatch() {
     RunAtOnce("SET autocommit=1"); // commits the open transaction
     batchOpen_ = false;
     batchBytes_ = 0;
+    ReleaseBatch();
+}
+
+void TDumpRestore::ReleaseBatch() {
+    // A pack's buffer grown past a pack's size held a long statement: it goes, as one of its
+    // kind may not come again.
+    for (TPack& pack : batchDone_) {
+        if (static_cast<int64_t>(pack.text.capacity()) > 2 * kRestorePackBytes) continue;
+        pack.Clear();
+        spare_.push_back(std::move(pack));
+    }
     batchDone_.clear();
+}
+
+TDumpRestore::TPack TDumpRestore::TakeSpare() {
+    if (spare_.empty()) return TPack();
+    TPack pack = std::move(spare_.back());
+    spare_.pop_back();
+    return pack;
 }
 
 void TDumpRestore::KeepDone(size_t count) {

@@ -126,6 +126,9 @@ class TDumpRestore {
     void Complete();
     // Keeps the first count members of the pack in flight, done, with the open batch.
     void KeepDone(size_t count);
+    // The batch is committed: its packs' buffers go back to the spares.
+    void ReleaseBatch();
+    TPack TakeSpare();
     void RunAtOnce(const std::string& sql);
     // Puts the session under the binary character set for a row statement that suits it, and
     // back under the script's for any other statement.
@@ -163,6 +166,7 @@ class TDumpRestore {
     int64_t batchBytes_ = 0;
     // The packs of the open batch the server has run, kept to run again should it undo them.
     std::vector<TPack> batchDone_;
+    std::vector<TPack> spare_; // emptied packs of committed batches, their buffers kept for reuse
     std::unique_ptr<TBinaryLiterals> binaryLiterals_;
     bool binarySession_ = false; // the session is under the binary character set
     int64_t rowRunBytes_ = 0;    // consecutive row statements so far
